@@ -1,0 +1,40 @@
+# Entry points for people and CI. Each target installs what is missing first.
+BUILD_DIR      ?= build
+SANITIZE_DIR   ?= build-asan
+TSAN_DIR       ?= build-tsan
+JOBS           ?= $(shell nproc)
+DEMO_BANK      ?= examples/demo/demo.vtb
+
+.PHONY: deps build demo test test-asan test-tsan clean
+
+deps:
+	@bash scripts/install-deps
+
+build: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVTB_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+demo: build
+	@cmake --build $(BUILD_DIR) --target demo_samples >/dev/null
+	@$(BUILD_DIR)/bin/make_demo_samples examples/demo/samples
+	@echo "== vtbc $(DEMO_BANK)"
+	@$(BUILD_DIR)/bin/vtbc $(DEMO_BANK); status=$$?; echo "== vtbc exit status $$status"
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# status-query race test under ThreadSanitizer.
+test: test-asan test-tsan
+
+test-asan: deps
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVTB_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+	  ctest --output-on-failure -j $(JOBS)
+
+test-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVTB_TSAN=ON -DVTB_BUILD_GUI=OFF >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target entry_race_test
+	@cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L race
+
+clean:
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

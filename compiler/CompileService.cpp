@@ -1,0 +1,86 @@
+#include "compiler/CompileService.h"
+
+#include "bank/Drumset.h"
+#include "bank/SoundBank.h"
+#include "compiler/CompileJob.h"
+#include "compiler/PipelineDriver.h"
+#include "platform/FileQueries.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vtb {
+namespace {
+
+// The one published job. Status calls read it under the guard; the compile thread takes the guard
+// only to publish and withdraw, so a status call can never see a job that is being destroyed.
+std::mutex currentJobGuard;
+CompileJob* currentJob = nullptr;
+
+template <typename Result, typename Read>
+Result readCurrentJob(Result whenNone, Read read) {
+    std::lock_guard lock(currentJobGuard);
+    return currentJob != nullptr ? read(*currentJob) : whenNone;
+}
+
+} // namespace
+
+JobPublication::JobPublication(CompileJob& job) {
+    std::lock_guard lock(currentJobGuard);
+    currentJob = &job;
+}
+
+JobPublication::~JobPublication() {
+    std::lock_guard lock(currentJobGuard);
+    currentJob = nullptr;
+}
+
+double currentJobProgress() {
+    return readCurrentJob(-1.0, [](const CompileJob& job) { return job.progress.load(std::memory_order_relaxed); });
+}
+
+int currentJobStage() {
+    return readCurrentJob(-1, [](const CompileJob& job) { return job.stage.load(std::memory_order_relaxed); });
+}
+
+int currentJobFinalStage() {
+    return readCurrentJob(-1, [](const CompileJob&) { return CompileJob::finalStage; });
+}
+
+void requestAbortOfCurrentJob() {
+    readCurrentJob(0, [](CompileJob& job) {
+        job.abortRequested.store(true, std::memory_order_relaxed);
+        return 0;
+    });
+}
+
+bool compileBankFile(const char* utf8Path) {
+    Drumset drumset;
+    SoundBank bank(drumset);
+    drumset.reset();
+    bank.reset();
+
+    bool result = false;
+    {
+        auto job = std::make_unique<CompileJob>(bank, drumset);
+        JobPublication publication(*job);
+        drumset.setCompileJob(job.get());
+        bank.setCompileJob(job.get());
+        drumset.reset();
+        bank.reset();
+
+        // Linux paths are byte strings: the UTF-8 text reaches the file system unchanged.
+        const std::string path = utf8Path != nullptr ? utf8Path : "";
+        if (isFile(path) && bank.load(path)) {
+            job->takeTargetFormatFromBank();
+            result = runPipeline(*job, false);
+        }
+        drumset.setCompileJob(nullptr);
+        bank.setCompileJob(nullptr);
+        // The publication ends before the job is destroyed.
+    }
+    return result;
+}
+
+} // namespace vtb

@@ -1,0 +1,26 @@
+#pragma once
+// Questions to the host file system, answered without throwing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vtb {
+
+enum class PathKind { Missing, File, Directory, Other };
+
+[[nodiscard]] PathKind pathKind(const std::string& path);
+[[nodiscard]] inline bool isFile(const std::string& path) { return pathKind(path) == PathKind::File; }
+[[nodiscard]] inline bool isDirectory(const std::string& path) { return pathKind(path) == PathKind::Directory; }
+
+[[nodiscard]] std::optional<std::uint64_t> fileSize(const std::string& path);
+// Bytes free for an unprivileged writer on the volume that holds `path`.
+[[nodiscard]] std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
+
+// Deletes `path` when it is a file (a directory is left alone). True when no file remains there.
+[[nodiscard]] bool deleteFileIfPresent(const std::string& path);
+
+// The whole file as bytes, or nothing when it cannot be read.
+[[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path);
+
+} // namespace vtb
