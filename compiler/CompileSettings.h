@@ -1,0 +1,87 @@
+#pragma once
+// The settings of one compilation, read from the root attributes of the bank document.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vtb {
+
+class BankMap;
+class SoundBank;
+
+// Bits of CompileSettings::flags.
+namespace settings_flags {
+inline constexpr std::uint16_t relocatable = 1;
+inline constexpr std::uint16_t no32BitKey = 2;
+inline constexpr std::uint16_t encryption = 4;
+inline constexpr std::uint16_t nandFlash = 8;
+inline constexpr std::uint16_t nandFlash4k = 16;
+inline constexpr std::uint16_t instrumentNames = 32;
+} // namespace settings_flags
+
+// Numeric targets.
+inline constexpr int targetSNDF = 7200;
+inline constexpr int targetSNDD = 6400;
+inline constexpr int targetSNDE = 41;
+inline constexpr int targetSNDB = 27;
+inline constexpr int targetSNDA = 12;
+
+// Compile modes.
+inline constexpr int compileParameters = 1;
+inline constexpr int compileSamples = 2;
+inline constexpr int compileBoth = 3;
+
+// NAND flash memory types.
+inline constexpr int nandNone = 0;
+inline constexpr int nand2k = 1;
+inline constexpr int nand4k = 2;
+
+struct CompileSettings {
+    int targetId = targetSNDD;
+    // 1 parameters only, 2 samples only, 3 both.
+    int compileMode = compileBoth;
+    // Word addresses.
+    std::uint32_t startAddress = 0;
+    // 0 until given or computed by the memory image.
+    std::uint32_t endAddress = 0;
+    // 0 = right after the instrument part.
+    std::uint32_t sampleStartAddress = 0;
+    // The sample map a parameters-only compilation reads; empty otherwise.
+    std::string mapFile;
+    // Boundary unit of the target's memory, in words.
+    std::uint32_t blockSize = 0x1000000;
+    // Header flag word, see settings_flags.
+    std::uint16_t flags = 0;
+    // 32 hexadecimal digits as typed, or empty.
+    std::string key128;
+    // 0 = none.
+    std::uint32_t key32 = 0;
+    // nandNone, nand2k or nand4k.
+    int nandType = nandNone;
+
+    [[nodiscard]] bool compilesParameters() const { return compileMode == compileParameters || compileMode == compileBoth; }
+    [[nodiscard]] bool compilesSamples() const { return compileMode == compileSamples || compileMode == compileBoth; }
+    [[nodiscard]] bool relocatable() const { return (flags & settings_flags::relocatable) != 0; }
+    [[nodiscard]] bool instrumentNames() const { return (flags & settings_flags::instrumentNames) != 0; }
+};
+
+// The keyword a target is compiled as: "SNDF", "SNDD", "SNDE", "SNDB" or "SNDA".
+[[nodiscard]] std::string_view targetKeyword(int targetId);
+// Target id and block size of a "TargetFormat" text.
+[[nodiscard]] int targetIdOf(std::string_view targetFormat);
+[[nodiscard]] std::uint32_t blockSizeOf(int targetId);
+
+// Tells whether a 128-bit key (32 hexadecimal digits) can be used for NAND flash boot.
+using NandBootKeyTest = std::function<bool(std::string_view key128)>;
+
+// Reads the settings of `bank`. `base` is the path of the outputs without suffix (for the default map
+// file). Messages go to `messages`, issues and information lines to `bankMap`. False when the
+// compilation must stop now (a bad encryption key); the reason is then in `messages`. Without a
+// `nandBootKeyTest` a 128-bit key is used untested and a note says so in `messages`.
+[[nodiscard]] bool readCompileSettings(const SoundBank& bank, std::string_view base, CompileSettings& settings,
+                                       std::string& messages, BankMap& bankMap,
+                                       const NandBootKeyTest& nandBootKeyTest = {});
+
+} // namespace vtb

@@ -1,0 +1,256 @@
+#include "compiler/image/BinaryWriter.h"
+
+#include "compiler/image/FillWords.h"
+#include "compiler/image/LittleEndian.h"
+#include "compiler/image/MemoryImage.h"
+#include "platform/FileQueries.h"
+#include "platform/ReportFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace vtb {
+
+namespace {
+
+constexpr std::size_t copyBufferBytes = 8192;
+
+// One output file: written under a temporary name, renamed when complete.
+class OutputFile {
+public:
+    explicit OutputFile(std::string finalPath) : finalPath_(std::move(finalPath)) {}
+    ~OutputFile() { discard(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool open() {
+        if (!deleteFileIfPresent(finalPath_) || pathKind(finalPath_) != PathKind::Missing)
+            return false;
+        std::string pattern = finalPath_ + ".part-XXXXXX";
+        descriptor_ = ::mkstemp(pattern.data());
+        if (descriptor_ < 0)
+            return false;
+        temporaryPath_ = pattern;
+        ::fchmod(descriptor_, 0644);
+        return true;
+    }
+
+    bool write(const std::uint8_t* bytes, std::size_t count) {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t written = ::write(descriptor_, bytes + done, count - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            done += static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+    bool commit() {
+        const bool closed = ::close(descriptor_) == 0;
+        descriptor_ = -1;
+        if (!closed || std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0)
+            return false;
+        temporaryPath_.clear();
+        return true;
+    }
+
+    void discard() {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = -1;
+        if (!temporaryPath_.empty())
+            ::unlink(temporaryPath_.c_str());
+        temporaryPath_.clear();
+    }
+
+    [[nodiscard]] const std::string& path() const { return finalPath_; }
+
+private:
+    std::string finalPath_;
+    std::string temporaryPath_;
+    int descriptor_ = -1;
+};
+
+// Reads `count` bytes at `offset` of a file; what lies beyond its end (or a missing file) is reported by
+// the number of bytes read.
+std::size_t readSome(int descriptor, std::uint64_t offset, std::uint8_t* bytes, std::size_t count) {
+    if (descriptor < 0)
+        return 0;
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// Produces the words of one block, a buffer at a time.
+class BlockReader {
+public:
+    BlockReader(const MemoryImage& image, const ImageBlock& block) : block_(block) {
+        const std::string path =
+            block.type == BlockType::FileBacked ? block.sourceFile : image.stagingPath(block);
+        if (!path.empty())
+            descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~BlockReader() {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+
+    // Fills `bytes` with the words at [address, address + words).
+    void read(std::uint64_t address, std::size_t words, std::uint8_t* bytes) const {
+        const std::size_t count = words * 2;
+        const bool fileBacked = block_.type == BlockType::FileBacked;
+        const std::uint64_t offset =
+            fileBacked ? (block_.sourceOffsetWords + (address - block_.start)) * 2 : (address - block_.start) * 2;
+        const std::size_t got = readSome(descriptor_, offset, bytes, count);
+        // A source file that ends early is completed with 0xD05E words; unwritten staged words are 0.
+        for (std::size_t i = got; i < count; ++i)
+            bytes[i] = fileBacked ? static_cast<std::uint8_t>(i % 2 == 0 ? fill_words::missingSource & 0xFF
+                                                                         : fill_words::missingSource >> 8)
+                                  : 0;
+        if (block_.type != BlockType::Free)
+            return;
+        for (std::size_t i = 0; i < words; ++i) {
+            const std::uint64_t at = address + i;
+            const bool reserved = (block_.reservedAtStart && at < block_.dataStart()) ||
+                                  (block_.reservedAtEnd && at >= block_.capacityEnd());
+            if (reserved)
+                putU16LE(bytes + 2 * i, fill_words::boundary);
+        }
+    }
+
+private:
+    const ImageBlock& block_;
+    int descriptor_ = -1;
+};
+
+} // namespace
+
+std::string outputBaseFor(std::string_view base, int compileMode) {
+    constexpr int samplesOnly = 2;
+    return std::string(base) + (compileMode == samplesOnly ? "_PCM" : "");
+}
+
+std::string outputAccessIssueMessage(std::string_view outputBase) {
+    return "Soundbank result file " + std::string(outputBase) + ".bin: access issue detected!";
+}
+
+std::string singleOutputPath(std::string_view outputBase) { return std::string(outputBase) + ".bin"; }
+
+std::string seriesOutputPath(std::string_view outputBase, int number) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%02x.bin", number & 0xFF);
+    return std::string(outputBase) + suffix;
+}
+
+OutputResult writeOutput(const MemoryImage& image, const OutputRequest& request) {
+    OutputResult result;
+    const std::vector<ImageBlock>& blocks = image.blocks();
+    const std::uint64_t end = image.usedEnd();
+    const bool series = request.splitLength > 0;
+    int fileNumber = static_cast<int>(std::count_if(blocks.begin(), blocks.end(), [](const ImageBlock& block) {
+        return block.type == BlockType::FileBacked;
+    }));
+
+    std::optional<OutputFile> file;
+    std::uint64_t fileStart = 0;
+    auto openFile = [&](std::uint64_t address) {
+        file.emplace(series ? seriesOutputPath(request.outputBase, fileNumber++) : singleOutputPath(request.outputBase));
+        fileStart = address;
+        if (!file->open())
+            return false;
+        if (series) {
+            char addressText[32];
+            std::snprintf(addressText, sizeof addressText, "0x%08X", static_cast<unsigned>(address & 0xFFFFFFFF));
+            result.allocationLines.push_back("'" + file->path() + "' belongs to address " + addressText + "\n");
+        }
+        return true;
+    };
+    auto closeFile = [&]() {
+        if (!file)
+            return true;
+        const bool ok = file->commit();
+        if (ok)
+            result.files.push_back(file->path());
+        file.reset();
+        return ok;
+    };
+    auto fail = [&](int code) {
+        file.reset();
+        // Only the files completed are listed.
+        if (series)
+            result.allocationLines.resize(result.files.size());
+        result.code = code;
+        return result;
+    };
+    // An image that was never set up has nothing to write: no empty file is passed off as a soundbank.
+    if (blocks.empty())
+        return fail(outputAccessIssue);
+
+    std::vector<std::uint8_t> buffer(copyBufferBytes);
+    std::size_t blocksDone = 0;
+    const std::size_t blockCount = blocks.size();
+    for (const ImageBlock& block : blocks) {
+        if (request.abortRequested && request.abortRequested())
+            return fail(outputAborted);
+        if (block.start < end) {
+            BlockReader reader(image, block);
+            std::uint64_t address = block.start;
+            const std::uint64_t blockEnd = std::min(block.end(), end);
+            while (address < blockEnd) {
+                if (file && series && (address - fileStart) >= request.splitLength && !closeFile())
+                    return fail(outputAccessIssue);
+                if (!file && !openFile(address))
+                    return fail(outputAccessIssue);
+                std::uint64_t words = std::min<std::uint64_t>(copyBufferBytes / 2, blockEnd - address);
+                if (series)
+                    words = std::min(words, request.splitLength - (address - fileStart));
+                reader.read(address, static_cast<std::size_t>(words), buffer.data());
+                if (!file->write(buffer.data(), static_cast<std::size_t>(words * 2)))
+                    return fail(outputAccessIssue);
+                address += words;
+            }
+        }
+        ++blocksDone;
+        if (request.progress)
+            request.progress(static_cast<double>(blocksDone) / static_cast<double>(blockCount));
+    }
+    // An image with nothing placed still gives its (empty) file.
+    if (!file && result.files.empty() && !openFile(image.startAddress()))
+        return fail(outputAccessIssue);
+    if (!closeFile())
+        return fail(outputAccessIssue);
+    return result;
+}
+
+bool appendAllocationListing(const std::string& logPath, const std::vector<std::string>& allocationLines) {
+    std::string text;
+    const std::optional<std::uint64_t> size = fileSize(logPath);
+    if (size && *size > 0)
+        text += "\n\n\n";
+    text += "Memory allocation\n------\n";
+    text += "\n";
+    for (const std::string& line : allocationLines)
+        text += line + "\n";
+    return appendReportFile(logPath, text);
+}
+
+} // namespace vtb

@@ -1,0 +1,168 @@
+#include "compiler/image/ImageStages.h"
+
+#include "bank/BankMap.h"
+#include "bank/InstrumentRegistry.h"
+#include "bank/SoundBank.h"
+#include "compiler/CompileJob.h"
+#include "compiler/CompileSettings.h"
+#include "compiler/PipelineStages.h"
+#include "compiler/image/BinaryWriter.h"
+#include "compiler/image/ImageAddresses.h"
+#include "compiler/image/ImageHeader.h"
+#include "compiler/image/SampleEncryption.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+
+namespace vtb {
+
+namespace {
+
+std::uint32_t instrumentPartWords(const PipelineContext& context) {
+    return context.settings.instrumentNames() ? context.registry.namedPartLength : context.registry.partLength;
+}
+
+std::uint32_t clampAddress(std::uint64_t address) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(address, 0xFFFFFFFF));
+}
+
+bool nandSndf(const CompileSettings& settings) {
+    return settings.targetId == targetSNDF && settings.nandType != nandNone;
+}
+
+} // namespace
+
+void addImageStages(PipelineStages& stages, const std::shared_ptr<ImageSession>& session,
+                    const ImageCollaborators& collaborators) {
+    stages.nandBootKeyTest = [](std::string_view key128) { return keyBootsFromNand(key128); };
+
+    if (collaborators.sampleTotals) {
+        const auto sampleTotals = collaborators.sampleTotals;
+        stages.computeSampleAddresses = [session, sampleTotals](PipelineContext& context) {
+            CompileSettings& settings = context.settings;
+            const SampleTotals totals = sampleTotals(context);
+            const std::uint32_t instrumentWords = instrumentPartWords(context);
+            session->computedSampleStart = settings.sampleStartAddress;
+            if (nandSndf(settings) && settings.compilesParameters() && settings.sampleStartAddress == 0) {
+                session->computedSampleStart = clampAddress(nandSampleStartAddress(
+                    settings.startAddress, static_cast<std::uint64_t>(context.bankMap.tableLength(true)),
+                    instrumentWords, totals.bytes));
+                if (settings.compilesSamples())
+                    settings.sampleStartAddress = session->computedSampleStart;
+            }
+            if (settings.endAddress != 0)
+                return;
+            EndAddressInput input;
+            input.targetId = settings.targetId;
+            input.nandFlash = settings.nandType != nandNone;
+            input.samplesCompiled = settings.compilesSamples();
+            input.parametersCompiled = settings.compilesParameters();
+            input.startAddress = settings.startAddress;
+            input.sampleStartAddress = settings.sampleStartAddress;
+            input.sampleBytes = totals.bytes;
+            input.sampleCount = totals.count;
+            input.extraSampleWords = totals.extraWords;
+            input.instrumentWords = instrumentWords;
+            // Data of a map read in a parameters-only compilation: where it ends and how long it is.
+            for (const ImageBlock& block : session->image.blocks()) {
+                if (block.type != BlockType::FileBacked)
+                    continue;
+                input.mapDataEnd = std::max(input.mapDataEnd, block.end());
+                input.mapDataLength += block.length * 2;
+            }
+            settings.endAddress = clampAddress(computeEndAddress(input));
+        };
+    }
+
+    stages.setUpImage = [session](PipelineContext& context) {
+        const CompileSettings& settings = context.settings;
+        const bool ok = session->image.setUp(fileNameWithoutExtension(context.bankPath), settings.startAddress,
+                                             settings.endAddress, settings.blockSize, settings.targetId,
+                                             settings.sampleStartAddress);
+        return ok ? 0 : 1;
+    };
+    stages.imageFreeBytes = [session](PipelineContext&) { return session->image.freeSpaceBytes(); };
+    stages.imageFreeSpace = [session](PipelineContext&) { return session->image.freeSpaceWords(); };
+
+    stages.reserveHeaderRoom = [session](PipelineContext&, int tableLength) {
+        return tableLength >= 0 && session->image.reserveHeaderRoom(headerWords + static_cast<std::uint64_t>(tableLength));
+    };
+    stages.computedSampleStart = [session](PipelineContext&) { return session->computedSampleStart; };
+    stages.instrumentPartSize = [](PipelineContext& context) { return instrumentPartWords(context); };
+
+    if (collaborators.definitionCompiler) {
+        const auto makeCompiler = collaborators.definitionCompiler;
+        stages.buildInstrumentPart = [session, makeCompiler](PipelineContext& context) {
+            const std::unique_ptr<DefinitionCompiler> compiler = makeCompiler(context);
+            if (!compiler) {
+                context.registry.loadErrors.push_back("! The instrument compiler could not be prepared!");
+                return instrumentsNotMapped;
+            }
+            InstrumentPartRequest request;
+            request.firstAddress = static_cast<std::uint64_t>(context.settings.startAddress) + headerWords +
+                                   static_cast<std::uint64_t>(context.bankMap.tableLength(true));
+            request.abortRequested = context.stopRequested;
+            request.progress = [&context](double value) { context.job.progress.store(value, std::memory_order_relaxed); };
+            const InstrumentPartResult result = buildInstrumentPart(session->image, context.registry, *compiler, request);
+            session->pages = result.pages;
+            if (result.code != 0 || !nandSndf(context.settings))
+                return result.code;
+            const NandPageCheck check = checkNandParameterPages(result.pages, context.settings.startAddress,
+                                                                session->computedSampleStart);
+            if (check.result != 0)
+                context.registry.loadErrors.push_back(check.message);
+            return check.result;
+        };
+    }
+
+    stages.writeImageTables = [session](PipelineContext& context) {
+        const CompileSettings& settings = context.settings;
+        const std::uint32_t tableAddress = settings.startAddress + static_cast<std::uint32_t>(headerWords);
+        const std::vector<std::uint16_t>& table = context.bankMap.buildTable(session->pages, tableAddress);
+        HeaderFields fields;
+        fields.startAddress = settings.startAddress;
+        fields.usedEnd = clampAddress(session->image.usedEnd());
+        fields.blockSize = settings.blockSize;
+        fields.bankPath = context.bankPath;
+        fields.flags = settings.flags;
+        fields.targetId = settings.targetId;
+        fields.samplesCompiled = settings.compilesSamples();
+        std::string copyright;
+        if (context.job.soundBank != nullptr) {
+            fields.bankVersion = context.job.soundBank->property("BankVersion");
+            copyright = context.job.soundBank->property("Copyright");
+        }
+        session->headerWriteFailed = !writeHeaderAndTable(session->image, fields, copyright, table);
+    };
+
+    stages.writeBinaries = [session](PipelineContext& context, const std::string& outputBase) {
+        if (session->headerWriteFailed)
+            return outputAccessIssue;
+        OutputRequest request;
+        request.outputBase = outputBase;
+        request.abortRequested = context.stopRequested;
+        request.progress = [&context](double value) { context.job.progress.store(value, std::memory_order_relaxed); };
+        OutputResult result = writeOutput(session->image, request);
+        session->allocationLines = std::move(result.allocationLines);
+        return result.code;
+    };
+
+    stages.outputHints = [](PipelineContext& context, std::uint64_t mainFileWords) {
+        std::vector<std::string> hints;
+        if (context.settings.targetId != targetSNDF)
+            return hints;
+        if (context.settings.relocatable())
+            hints.push_back(relocationHint(mainFileWords));
+        if (context.settings.nandType != nandNone)
+            if (std::optional<std::string> warning = nandFillWarning(mainFileWords))
+                hints.push_back(std::move(*warning));
+        return hints;
+    };
+
+    stages.appendAllocationListing = [session](PipelineContext&, const std::string& logPath) {
+        // A log that cannot be appended to loses only the listing; the soundbank is written.
+        (void)appendAllocationListing(logPath, session->allocationLines);
+    };
+}
+
+} // namespace vtb

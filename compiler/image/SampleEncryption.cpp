@@ -1,0 +1,151 @@
+#include "compiler/image/SampleEncryption.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace vtb {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+struct ContextDeleter {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using ContextPointer = std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter>;
+
+// An ECB context without padding: each 16-byte block is encrypted on its own.
+ContextPointer makeContext(const AesKey& key) {
+    ContextPointer context(EVP_CIPHER_CTX_new());
+    if (!context)
+        return nullptr;
+    if (EVP_EncryptInit_ex(context.get(), EVP_aes_128_ecb(), nullptr, key.data(), nullptr) != 1)
+        return nullptr;
+    EVP_CIPHER_CTX_set_padding(context.get(), 0);
+    return context;
+}
+
+bool encryptBlocks(EVP_CIPHER_CTX* context, const std::uint8_t* input, std::uint8_t* output, std::size_t blocks) {
+    std::size_t done = 0;
+    // EVP takes int lengths; large runs go through in slices.
+    constexpr std::size_t sliceBlocks = 1 << 16;
+    while (done < blocks) {
+        const std::size_t now = std::min(sliceBlocks, blocks - done);
+        int written = 0;
+        if (EVP_EncryptUpdate(context, output + done * 16, &written, input + done * 16, static_cast<int>(now * 16)) != 1 ||
+            written != static_cast<int>(now * 16))
+            return false;
+        done += now;
+    }
+    return true;
+}
+
+AesBlock counterBlock(std::uint32_t groupAddress) {
+    AesBlock block{};
+    std::copy(counterBlockPrefix.begin(), counterBlockPrefix.end(), block.begin());
+    block[12] = 0x20;
+    block[13] = 0x21;
+    block[14] = static_cast<std::uint8_t>((groupAddress >> 8) & 0xFF);
+    block[15] = static_cast<std::uint8_t>(groupAddress & 0xFF);
+    return block;
+}
+
+} // namespace
+
+std::optional<AesKey> parseKey128(std::string_view keyText) {
+    if (keyText.size() != 32)
+        return std::nullopt;
+    AesKey key{};
+    for (std::size_t i = 0; i < 16; ++i) {
+        const int high = hexValue(keyText[2 * i]);
+        const int low = hexValue(keyText[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        key[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return key;
+}
+
+std::optional<AesBlock> encryptAesBlock(const AesKey& key, const AesBlock& input) {
+    ContextPointer context = makeContext(key);
+    if (!context)
+        return std::nullopt;
+    AesBlock output{};
+    if (!encryptBlocks(context.get(), input.data(), output.data(), 1))
+        return std::nullopt;
+    return output;
+}
+
+bool keyBootsFromNand(std::string_view keyText) {
+    const std::optional<AesKey> key = parseKey128(keyText);
+    if (!key)
+        return false;
+    AesBlock input{};
+    std::copy(counterBlockPrefix.begin(), counterBlockPrefix.end(), input.begin());
+    const std::optional<AesBlock> output = encryptAesBlock(*key, input);
+    return output && ((*output)[15] & 0x03) == 0;
+}
+
+struct SampleEncryption::Cipher {
+    ContextPointer context;
+};
+
+SampleEncryption::SampleEncryption() = default;
+SampleEncryption::~SampleEncryption() = default;
+
+bool SampleEncryption::setKey(std::string_view keyText) {
+    enabled_ = false;
+    cipher_.reset();
+    if (keyText.empty())
+        return true;
+    const std::optional<AesKey> key = parseKey128(keyText);
+    if (!key || std::all_of(key->begin(), key->end(), [](std::uint8_t byte) { return byte == 0; }))
+        return false;
+    ContextPointer context = makeContext(*key);
+    if (!context)
+        return false;
+    cipher_ = std::make_unique<Cipher>();
+    cipher_->context = std::move(context);
+    enabled_ = true;
+    return true;
+}
+
+bool SampleEncryption::encryptWords(std::uint32_t firstWordAddress, std::uint16_t* words, std::size_t count) const {
+    if (!enabled_ || !cipher_)
+        return false;
+    if (count == 0)
+        return true;
+    // One counter block per group of 8 words; the run may start and end inside a group.
+    const std::uint64_t firstGroup = firstWordAddress & ~std::uint64_t{7};
+    const std::uint64_t endAddress = static_cast<std::uint64_t>(firstWordAddress) + count;
+    const std::size_t groups = static_cast<std::size_t>((endAddress - firstGroup + 7) / 8);
+    std::vector<std::uint8_t> input(groups * 16);
+    std::vector<std::uint8_t> output(groups * 16);
+    for (std::size_t g = 0; g < groups; ++g) {
+        const AesBlock block = counterBlock(static_cast<std::uint32_t>((firstGroup + 8 * g) & 0xFFFF));
+        std::copy(block.begin(), block.end(), input.begin() + static_cast<std::ptrdiff_t>(g * 16));
+    }
+    if (!encryptBlocks(cipher_->context.get(), input.data(), output.data(), groups))
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t address = static_cast<std::uint64_t>(firstWordAddress) + i;
+        const std::size_t g = static_cast<std::size_t>((address - firstGroup) / 8);
+        const std::size_t k = static_cast<std::size_t>(address & 7);
+        const std::uint8_t* stream = output.data() + g * 16;
+        const std::uint16_t keyWord = static_cast<std::uint16_t>((stream[14 - 2 * k] << 8) | stream[15 - 2 * k]);
+        words[i] ^= keyWord;
+    }
+    return true;
+}
+
+} // namespace vtb

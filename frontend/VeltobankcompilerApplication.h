@@ -1,0 +1,42 @@
+#pragma once
+// The application object: names the program and owns its one window.
+
+#include "frontend/CompilerEntryPoints.h"
+#include "frontend/CompilerLibTest.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace vtb::frontend {
+
+class VeltobankcompilerApplication : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr const char* applicationName = "Velto Bank Compiler SE";
+    static constexpr const char* applicationVersion = "4.13";
+
+    explicit VeltobankcompilerApplication(const CompilerEntryPoints& entries);
+    ~VeltobankcompilerApplication() override;
+
+    [[nodiscard]] static bool moreThanOneInstanceAllowed() { return false; }
+    [[nodiscard]] static QString windowTitle();
+
+    // Opens the window; `arguments` are the command-line arguments after the program name. When they
+    // name a bank file that can be compiled, its compilation starts at once.
+    void initialise(const QStringList& arguments);
+    void shutdown();
+
+    [[nodiscard]] CompilerLibTest* mainWindow() const { return mainWindow_.get(); }
+
+  signals:
+    void quitRequested();
+
+  private:
+    const CompilerEntryPoints entries_;
+    std::unique_ptr<CompilerLibTest> mainWindow_;
+};
+
+} // namespace vtb::frontend

@@ -1,0 +1,51 @@
+#pragma once
+// What an InstrumentDocument needs from the objects it works with in a compilation: the instrument
+// compiler that follows every change, the sample pool that knows the sizes of the samples, and the
+// adaptation that rewrites a document for a target format. Each link is optional; a document used alone
+// has none of them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vtb {
+
+class InstrumentDocument;
+
+class InstrumentCompilerLink {
+public:
+    virtual ~InstrumentCompilerLink() = default;
+
+    // The chip keyword the compiler compiles for; empty while none is set.
+    [[nodiscard]] virtual std::string targetFormat() const = 0;
+    // Accepts only the six chip keywords; false keeps the previous format.
+    virtual bool setTargetFormat(std::string_view keyword) = 0;
+    // Forgets the compiled instrument.
+    virtual void clear() = 0;
+    // Builds the compiled instrument from the whole document: its structure, then every attribute.
+    virtual void compileDocument(const InstrumentDocument& document) = 0;
+    // Follows one attribute change. `layer` is negative for the root, `split` negative for a layer,
+    // `subIndex` -3 when no segment or point is addressed. Returns the value the chip realises when it
+    // differs from `value` (the corrected text), else the empty text.
+    [[nodiscard]] virtual std::string applyAttribute(std::string_view element, int layer, int split, int subIndex,
+                                                     std::string_view attribute, std::string_view value) = 0;
+};
+
+class InstrumentSampleLink {
+public:
+    virtual ~InstrumentSampleLink() = default;
+
+    // Bytes of sample data that the splits of `document` use.
+    [[nodiscard]] virtual std::uint64_t instrumentSampleBytes(const InstrumentDocument& document) = 0;
+};
+
+class InstrumentAdaptation {
+public:
+    virtual ~InstrumentAdaptation() = default;
+
+    // Rewrites `document` into the closest form that `targetFormat` can play. True when nothing had to
+    // be changed that the designer must be told about.
+    virtual bool adaptToTarget(InstrumentDocument& document, std::string_view targetFormat) = 0;
+};
+
+} // namespace vtb

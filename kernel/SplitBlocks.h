@@ -1,0 +1,97 @@
+#pragma once
+// The blocks of an instrument's header and of a split's header: the split header with its table
+// pointers, the split and layer definitions, the instrument flags, the auto-sample-variation groups,
+// the FX rack pointer and the split's pointer table.
+
+#include "kernel/KernelObject.h"
+
+namespace vtb {
+
+class SplitHeader : public kernelObject {
+  public:
+    SplitHeader();
+    int writeWords(std::int16_t* destination, TargetFormat format) override;
+    [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
+                                   bool reverse) const override;
+
+    // Numbers of keyboard-table, envelope and modulator pointers the header carries
+    // (4 - KbdNb, 4 - EGNb, 2 - ModNb, kept within what the header can hold).
+    [[nodiscard]] int keyboardPointerCount() const;
+    [[nodiscard]] int envelopePointerCount() const;
+    [[nodiscard]] int modulatorPointerCount() const;
+
+  protected:
+    [[nodiscard]] int firstEmittedWord(TargetFormat format) const override;
+};
+
+class SplitDefinition : public kernelObject {
+  public:
+    SplitDefinition();
+    int writeWords(std::int16_t* destination, TargetFormat format) override;
+    [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
+                                   bool reverse) const override;
+
+    // Sets StartNote, EndNote, MinVel or MaxVel, keeping a disabled or auditioned split silent or
+    // full-range: while disabled MaxVel goes to its saved copy, while in audition all four do.
+    void setRangeParameter(std::string_view name, int value);
+    void setEnabled(bool enabled);
+    void setAudition(bool audition);
+    [[nodiscard]] bool isEnabled() const { return enabled_; }
+    [[nodiscard]] bool isAudition() const { return audition_; }
+    // The value a range parameter has outside audition/disabling (the saved copy while one is active).
+    [[nodiscard]] int savedRangeValue(std::string_view name) const;
+
+  private:
+    bool enabled_ = true;
+    bool audition_ = false;
+    int savedStartNote_ = -1;
+    int savedEndNote_ = -1;
+    int savedMinVel_ = 0;
+    int savedMaxVel_ = 0;
+};
+
+class LayerDefinition : public kernelObject {
+  public:
+    LayerDefinition();
+    int writeWords(std::int16_t* destination, TargetFormat format) override;
+    [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
+                                   bool reverse) const override;
+};
+
+struct InstrumentFlags : kernelObject {
+    InstrumentFlags();
+    int writeWords(std::int16_t* destination, TargetFormat format) override;
+    [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
+                                   bool reverse) const override;
+};
+
+struct ASV : kernelObject {
+    ASV();
+    int writeWords(std::int16_t* destination, TargetFormat format) override;
+    [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
+                                   bool reverse) const override;
+};
+
+struct FXRackPointer : kernelObject {
+    FXRackPointer();
+    int writeWords(std::int16_t* destination, TargetFormat format) override;
+    [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
+                                   bool reverse) const override;
+};
+
+class PtrTab : public kernelObject {
+  public:
+    PtrTab();
+    int writeWords(std::int16_t* destination, TargetFormat format) override;
+    [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
+                                   bool reverse) const override;
+};
+
+} // namespace vtb

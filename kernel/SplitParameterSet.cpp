@@ -1,0 +1,173 @@
+#include "kernel/SplitParameterSet.h"
+
+#include "kernel/EnvelopeBlocks.h"
+#include "kernel/SignalBlocks.h"
+#include "kernel/SplitBlocks.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+namespace vtb {
+
+namespace {
+
+enum class BlockClass { SplitHeader, MA1, MA2, MA2Xfer, MB, MY, MYXfer };
+
+struct Setting {
+    std::string_view parameter;
+    int value = 0;
+};
+
+// One block of a split template: its class, its name in the set, and the parameters that differ from
+// the class defaults.
+struct TemplateBlock {
+    BlockClass type;
+    std::string_view name;
+    std::array<Setting, 9> settings{};
+};
+
+using enum BlockClass;
+
+constexpr std::array<TemplateBlock, 11> kSampleTemplate{{
+    {SplitHeader,
+     "SplitHeader",
+     {{{"LegatoOffset", 2},
+       {"MA1Nb", 2},
+       {"MA2Nb", 6},
+       {"MBNb", 5},
+       {"MXNb", 7},
+       {"MYNb", 4},
+       {"FreqOff", 0}}}},
+    {MA1, "MA1(Fc)", {{{"Filt", 2}, {"EgNb", 1}, {"LNb", 1}}}},
+    {MA1, "MA1(Vol)", {{{"EG", 1}, {"LNb", 1}, {"Out", 1}}}},
+    {MA2, "MA2(Freq)", {{{"Type", 0}, {"Bk", 1}}}},
+    {MA2Xfer, "MA2(Loop)", {{{"Type", 1}}}},
+    {MB, "MB(Start)", {}},
+    {MB, "MB(End|FxMix)", {{{"Mix", 1}}}},
+    {MYXfer, "MY(K)", {{{"Dummy", 1}}}},
+    {MY, "MY(Q)", {{{"Filt", 3}}}},
+    {MY, "MY(FiltIn)", {{{"Filt", 1}}}},
+    {MYXfer, "MY(Mix)", {{{"Mix", 1}}}},
+}};
+
+constexpr std::array<TemplateBlock, 14> kFMTemplate{{
+    {SplitHeader,
+     "SplitHeader",
+     {{{"LegatoOffset", 2},
+       {"Alg", 2048},
+       {"MA1Nb", 0},
+       {"MA2Nb", 3},
+       {"MBNb", 5},
+       {"MXNb", 7},
+       {"MYNb", 5},
+       {"FreqOff", 1},
+       {"DoubleSlot", 1}}}},
+    {MA1, "MA1(Amp0)", {{{"Filt", 0}, {"LNb", 1}}}},
+    {MA1, "MA1(Amp1)", {{{"Filt", 0}, {"LNb", 1}, {"Out", 1}}}},
+    {MA1, "MA1(Amp2)", {{{"Filt", 0}, {"LNb", 1}}}},
+    {MA1, "MA1(Amp3)", {{{"Filt", 0}, {"LNb", 1}, {"Out", 1}}}},
+    {MA2Xfer, "MA2(WFpg)", {{{"Type", 1}, {"FM", 1}}}},
+    {MA2, "MA2(Freq0)", {{{"Type", 0}, {"FMt", 1}}}},
+    {MA2, "MA2(Freq1)", {{{"Type", 0}, {"FMt", 1}}}},
+    {MA2, "MA2(Freq2)", {{{"Type", 0}, {"FMt", 1}}}},
+    {MA2, "MA2(Freq3)", {{{"Type", 0}, {"FMt", 1}}}},
+    {MB, "MB(Phi0)", {{{"Dummy", 1}}}},
+    {MB, "MB(End|FxMix)", {{{"Mix", 1}}}},
+    {MYXfer, "MY(Mix)", {{{"Mix", 1}}}},
+    {MYXfer, "MY(UN)", {}}, // Par depends on the format, set below
+}};
+
+std::unique_ptr<kernelObject> makeBlock(BlockClass type) {
+    switch (type) {
+    case BlockClass::SplitHeader:
+        return std::make_unique<vtb::SplitHeader>();
+    case BlockClass::MA1:
+        return std::make_unique<vtb::MA1>();
+    case BlockClass::MA2:
+        return std::make_unique<vtb::MA2>();
+    case BlockClass::MA2Xfer:
+        return std::make_unique<vtb::MA2Xfer>();
+    case BlockClass::MB:
+        return std::make_unique<vtb::MB>();
+    case BlockClass::MY:
+        return std::make_unique<vtb::MY>();
+    case BlockClass::MYXfer:
+        return std::make_unique<vtb::MYXfer>();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat format) {
+    std::span<const TemplateBlock> rows;
+    const bool isFM = algorithm == "FM";
+    const bool isNoise = algorithm == "Noise";
+    if (algorithm == "Sample" || isNoise)
+        rows = kSampleTemplate;
+    else if (isFM)
+        rows = kFMTemplate;
+
+    for (const TemplateBlock& row : rows) {
+        auto block = makeBlock(row.type);
+        for (const Setting& setting : row.settings)
+            if (!setting.parameter.empty())
+                block->setParameter(setting.parameter, setting.value);
+        addBlock(std::move(block), std::string(row.name));
+    }
+
+    if (!rows.empty() && !isFM) {
+        // The formats with a three-stage mixer address one MY block fewer.
+        if (format == TargetFormat::SNDB || format == TargetFormat::SNDA || format == TargetFormat::SNDC)
+            setBlockParameter("SplitHeader", "MYNb", 3);
+        if (isNoise) {
+            setBlockParameter("SplitHeader", "Alg", 1026);
+            setBlockParameter("MB(Start)", "ParFrac", 16);
+        }
+    }
+    if (isFM)
+        setBlockParameter("MY(UN)", "Par",
+                          (format == TargetFormat::SNDC || format == TargetFormat::SNDA) ? 128 : 1);
+
+    for (int index = 0; index < 3; ++index)
+        addBlock(std::make_unique<EG>(), "EG(" + std::to_string(index) + ")");
+    for (int index = 0; index < 2; ++index)
+        addBlock(std::make_unique<Mod>(), "Mod(" + std::to_string(index) + ")");
+    for (int index = 0; index < 4; ++index)
+        addBlock(std::make_unique<Kbd>(Kbd::Mode::EightBit), "Kbd(" + std::to_string(index) + ")");
+    addBlock(std::make_unique<PtrTab>(), "PtrTab");
+    dirty = true;
+}
+
+SplitParameterSet::~SplitParameterSet() = default;
+
+void SplitParameterSet::addBlock(std::unique_ptr<kernelObject> block, std::string name) {
+    blocks_.push_back(std::move(block));
+    names_.push_back(std::move(name));
+}
+
+kernelObject* SplitParameterSet::block(std::string_view name) {
+    const auto it = std::find(names_.begin(), names_.end(), name);
+    return it == names_.end() ? nullptr : blocks_[static_cast<std::size_t>(it - names_.begin())].get();
+}
+
+const kernelObject* SplitParameterSet::block(std::string_view name) const {
+    return const_cast<SplitParameterSet*>(this)->block(name);
+}
+
+bool SplitParameterSet::setBlockParameter(std::string_view blockName, std::string_view parameter, int value) {
+    kernelObject* target = block(blockName);
+    if (target == nullptr)
+        return false;
+    target->setParameter(parameter, value);
+    dirty = true;
+    return true;
+}
+
+int SplitParameterSet::getBlockParameter(std::string_view blockName, std::string_view parameter) const {
+    const kernelObject* target = block(blockName);
+    return target != nullptr ? target->getParameter(parameter) : 0;
+}
+
+} // namespace vtb

@@ -1,0 +1,67 @@
+#pragma once
+// One split's parameter area: its blocks in emission order, addressed by name, with the flags that say
+// which envelope, modulator and keyboard-table blocks the split carries and the size of its last
+// layout.
+
+#include "kernel/KernelObject.h"
+#include "kernel/TargetFormat.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vtb {
+
+class SplitParameterSet {
+  public:
+    // Builds the template of the split's "Algorithm" ("Sample", "Noise", "FM"; any other text gets only
+    // the blocks every split has).
+    SplitParameterSet(std::string_view algorithm, TargetFormat format);
+    ~SplitParameterSet();
+    SplitParameterSet(const SplitParameterSet&) = delete;
+    SplitParameterSet& operator=(const SplitParameterSet&) = delete;
+
+    [[nodiscard]] int blockCount() const { return static_cast<int>(blocks_.size()); }
+    [[nodiscard]] const std::string& blockName(int index) const {
+        return names_.at(static_cast<std::size_t>(index));
+    }
+    [[nodiscard]] kernelObject& blockAt(int index) { return *blocks_.at(static_cast<std::size_t>(index)); }
+    // The block of that name, or null.
+    [[nodiscard]] kernelObject* block(std::string_view name);
+    [[nodiscard]] const kernelObject* block(std::string_view name) const;
+
+    // Sets a parameter of the named block (segment names such as "Level2" reach an envelope's
+    // segments) and marks the set dirty; false when the set has no such block.
+    bool setBlockParameter(std::string_view blockName, std::string_view parameter, int value);
+    // 0 when the block or the parameter does not exist.
+    [[nodiscard]] int getBlockParameter(std::string_view blockName, std::string_view parameter) const;
+
+    // Which of Kbd(0)..Kbd(3), EG(0)..EG(2), Mod(0), Mod(1) the split carries; none after construction.
+    std::array<bool, 4> keyboardTableUsed{};
+    std::array<bool, 3> envelopeUsed{};
+    std::array<bool, 2> modulatorUsed{};
+
+    // The set needs a new layout; a keyboard table needs rebuilding from the layer's table.
+    bool dirty = true;
+    std::array<bool, 4> keyboardTableDirty{};
+    // Words of the last layout.
+    int cachedSize = 0;
+
+    // Sample data as last set by the wave attributes (kept for the playback translation, never
+    // emitted).
+    std::string sampleName;
+    std::string samplePath;
+    std::string channel;
+    int sampleRate = 0;
+    int unityNote = 0;
+
+  private:
+    void addBlock(std::unique_ptr<kernelObject> block, std::string name);
+
+    std::vector<std::unique_ptr<kernelObject>> blocks_;
+    std::vector<std::string> names_;
+};
+
+} // namespace vtb

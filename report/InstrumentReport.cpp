@@ -1,0 +1,363 @@
+#include "report/InstrumentReport.h"
+
+#include "bank/DirectoryList.h"
+#include "bank/MessageFormat.h"
+#include "platform/ReportFile.h"
+#include "platform/TextNumbers.h"
+#include "report/ReportTable.h"
+
+#include <algorithm>
+
+namespace vtb {
+namespace {
+
+constexpr int lowestNoteReported = 1;
+constexpr int lastIndex = 127;
+
+[[nodiscard]] int clampToMidi(int value) {
+    return std::clamp(value, 0, lastIndex);
+}
+
+// Names are UTF-8; widths and cuts count characters, not bytes.
+[[nodiscard]] bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+[[nodiscard]] std::size_t characterCount(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
+}
+
+// The first `count` characters of the text.
+[[nodiscard]] std::string firstCharacters(const std::string& text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (!isContinuationByte(text[index])) {
+            if (seen == count) {
+                return text.substr(0, index);
+            }
+            ++seen;
+        }
+    }
+    return text;
+}
+
+[[nodiscard]] std::string paddedTo(const std::string& text, std::size_t width) {
+    const std::size_t length = characterCount(text);
+    return length >= width ? text : text + std::string(width - length, ' ');
+}
+
+[[nodiscard]] std::string noteRange(int firstNote, int lastNote) {
+    if (firstNote == lastNote) {
+        return std::to_string(firstNote);
+    }
+    return std::to_string(firstNote) + "-" + std::to_string(lastNote);
+}
+
+[[nodiscard]] char loopMark(const ReportSplit& split) {
+    if (!split.isSample()) {
+        return '-';
+    }
+    if (split.loopType == "Forward") {
+        return 'f';
+    }
+    if (split.loopType == "Alternate") {
+        return 'a';
+    }
+    if (split.loopType == "Flip") {
+        return 'r';
+    }
+    return '-';
+}
+
+// startNote, the loop mark and endNote, then the velocity range unless it is the full one.
+[[nodiscard]] std::string rangeCell(const ReportSplit& split) {
+    std::string cell = split.startNote + loopMark(split) + split.endNote;
+    const int minVel = readInteger(split.minVel);
+    const int maxVel = readInteger(split.maxVel);
+    if (minVel <= 1 && maxVel >= 127) {
+        return cell;
+    }
+    if (minVel == 1) {
+        return cell + " .>" + split.maxVel;
+    }
+    if (maxVel == 127) {
+        return cell + " " + split.minVel + ">.";
+    }
+    return cell + " " + split.minVel + ">" + split.maxVel;
+}
+
+struct LayerCounts {
+    int layers = 0;
+    int splits = 0;
+};
+
+void writeLayer(std::string& text, const ReportLayer& layer, SplitCoverage& coverage) {
+    if (layer.splitCount <= 0) {
+        text += "\t\t[EMPTY]\n";
+        return;
+    }
+    text += formatMessage(layer.splitCount == 1 ? "\t\t%4d split   " : "\t\t%4d splits  ", layer.splitCount);
+
+    std::string nameRow;
+    std::string rangeRow;
+    bool has8 = false;
+    bool has16 = false;
+    for (const auto& split : layer.splits) {
+        if (split->isStereoRight()) {
+            continue;
+        }
+        const std::string nameCell = split->isSample() ? split->sample->name : "[ " + split->algorithm + " ]";
+        const std::string range = rangeCell(*split);
+        const std::size_t width = std::max(characterCount(nameCell), characterCount(range));
+        const std::size_t cut = std::max<std::size_t>(width, 15) + 1;
+        const std::string padding(width + 1, ' ');
+        nameRow += firstCharacters(nameCell + padding, cut);
+        rangeRow += firstCharacters(range + padding, cut);
+        if (split->isSample()) {
+            (split->bits == "8" ? has8 : has16) = true;
+        }
+        coverage.addSplit(readInteger(split->startNote), readInteger(split->endNote),
+                          readInteger(split->minVel), readInteger(split->maxVel));
+    }
+    text += nameRow + "\n";
+    if (has8 || has16) {
+        const int mask = has8 && has16 ? 816 : (has8 ? 8 : 16);
+        text += formatMessage("\t\t   <%03d>   :   ", mask);
+    } else {
+        text += "\t\t    .      :   ";
+    }
+    text += rangeRow + "\n";
+}
+
+} // namespace
+
+void SplitCoverage::reset() {
+    for (NoteCoverage& note : notes_) {
+        note.velocities.fill(0);
+        note.splits = 0;
+        note.lowest = lastIndex;
+        note.highest = 0;
+    }
+}
+
+void SplitCoverage::addSplit(int startNote, int endNote, int minVel, int maxVel) {
+    if (startNote > endNote) {
+        std::swap(startNote, endNote);
+    }
+    if (minVel > maxVel) {
+        std::swap(minVel, maxVel);
+    }
+    startNote = clampToMidi(startNote);
+    endNote = clampToMidi(endNote);
+    minVel = clampToMidi(minVel);
+    maxVel = clampToMidi(maxVel);
+    for (int noteIndex = startNote; noteIndex <= endNote; ++noteIndex) {
+        NoteCoverage& note = notes_[static_cast<std::size_t>(noteIndex)];
+        ++note.splits;
+        note.lowest = std::min(note.lowest, minVel);
+        note.highest = std::max(note.highest, maxVel);
+        for (int velocity = minVel; velocity <= maxVel; ++velocity) {
+            ++note.velocities[static_cast<std::size_t>(velocity)];
+        }
+    }
+}
+
+std::string SplitCoverage::missingSplits() const {
+    std::string runs;
+    int noteIndex = lowestNoteReported;
+    while (noteIndex <= lastIndex) {
+        if (notes_[static_cast<std::size_t>(noteIndex)].splits != 0) {
+            ++noteIndex;
+            continue;
+        }
+        const int first = noteIndex;
+        while (noteIndex + 1 <= lastIndex && notes_[static_cast<std::size_t>(noteIndex + 1)].splits == 0) {
+            ++noteIndex;
+        }
+        runs += " " + noteRange(first, noteIndex);
+        ++noteIndex;
+    }
+    return runs.empty() ? std::string() : "Missing split definition for note:" + runs;
+}
+
+void SplitCoverage::recordGap(std::vector<Gap>& gaps, int note, int low, int high) {
+    if (!gaps.empty()) {
+        Gap& previous = gaps.back();
+        if (previous.lastNote == note - 1 && previous.low == low && previous.high == high) {
+            previous.lastNote = note;
+            return;
+        }
+    }
+    gaps.push_back(Gap{note, note, low, high});
+}
+
+std::string SplitCoverage::describeGaps(const char* heading, const std::vector<Gap>& gaps) {
+    if (gaps.empty()) {
+        return {};
+    }
+    std::string text = heading;
+    const Gap* previous = nullptr;
+    for (const Gap& gap : gaps) {
+        const bool sameNotes =
+            previous != nullptr && previous->firstNote == gap.firstNote && previous->lastNote == gap.lastNote;
+        text += sameNotes ? "," : " " + noteRange(gap.firstNote, gap.lastNote);
+        text += gap.low == gap.high ? "[" + std::to_string(gap.low) + "]"
+                                    : "[" + std::to_string(gap.low) + ":" + std::to_string(gap.high) + "]";
+        previous = &gap;
+    }
+    return text;
+}
+
+std::string SplitCoverage::missingVelocities() const {
+    std::vector<Gap> gaps;
+    for (int noteIndex = lowestNoteReported; noteIndex <= lastIndex; ++noteIndex) {
+        const NoteCoverage& note = notes_[static_cast<std::size_t>(noteIndex)];
+        if (note.splits == 0) {
+            continue;
+        }
+        // Holes between the lowest and highest covered velocity, then the ranges below and above.
+        int velocity = note.lowest;
+        while (velocity <= note.highest) {
+            if (note.velocities[static_cast<std::size_t>(velocity)] != 0) {
+                ++velocity;
+                continue;
+            }
+            const int low = velocity;
+            while (velocity + 1 <= note.highest &&
+                   note.velocities[static_cast<std::size_t>(velocity + 1)] == 0) {
+                ++velocity;
+            }
+            recordGap(gaps, noteIndex, low, velocity);
+            ++velocity;
+        }
+        if (note.lowest > 1) {
+            recordGap(gaps, noteIndex, 1, note.lowest - 1);
+        }
+        if (note.highest < lastIndex) {
+            recordGap(gaps, noteIndex, note.highest + 1, lastIndex);
+        }
+    }
+    return describeGaps("Missing velocity split definition for note:", gaps);
+}
+
+std::string SplitCoverage::overlappingVelocities() const {
+    std::vector<Gap> overlaps;
+    for (int noteIndex = lowestNoteReported; noteIndex <= lastIndex; ++noteIndex) {
+        const NoteCoverage& note = notes_[static_cast<std::size_t>(noteIndex)];
+        if (note.splits == 0) {
+            continue;
+        }
+        int velocity = 0;
+        while (velocity <= lastIndex) {
+            if (note.velocities[static_cast<std::size_t>(velocity)] <= 1) {
+                ++velocity;
+                continue;
+            }
+            const int low = velocity;
+            while (velocity + 1 <= lastIndex && note.velocities[static_cast<std::size_t>(velocity + 1)] > 1) {
+                ++velocity;
+            }
+            recordGap(overlaps, noteIndex, low, velocity);
+            ++velocity;
+        }
+    }
+    return describeGaps("Overlapping velocity split definition for note:", overlaps);
+}
+
+std::string composeInstrumentReport(const ReportTable& table, const std::string& base,
+                                    const DirectoryList& instrumentDirectories) {
+    std::string text = "Input File: " + base + "\n\n";
+    text +=
+        "\n shows [Start Note of Split][Forward Loop, Alternate, ...][End Note of Split] [Velocity range]\n";
+    text += "  and (ProgChg, Variation), layers number, {directory} of instruments read in .vtl\n";
+    text += "\nInstru :\t\tSplit(Samples)\n------\t\t\t-----\n";
+
+    std::size_t nameWidth = 30;
+    for (const auto& instrument : table.instruments()) {
+        if (characterCount(instrument->entry.displayName) > nameWidth) {
+            nameWidth += 5;
+        }
+    }
+
+    const int directoryCount = instrumentDirectories.size();
+    LayerCounts instrumentTotals;
+    LayerCounts drumTotals;
+    int previousDirectory = -1;
+    SplitCoverage coverage;
+    for (const auto& instrument : table.instruments()) {
+        const ReportEntry& entry = instrument->entry;
+        text += paddedTo(entry.displayName, nameWidth) + " :";
+        text += instrument->variation != 0
+                    ? formatMessage(" ( %d, %d ", instrument->program, instrument->variation)
+                    : formatMessage(" ( %d ", instrument->program);
+        text += entry.drum ? formatMessage(" Note %d )", instrument->key) : std::string(" )");
+        if (instrument->layerCount > 1) {
+            text += formatMessage(" - %d layers", instrument->layerCount);
+        }
+        if (!entry.secondName.empty()) {
+            text += " [" + entry.secondName + "]";
+        }
+        // Directories are numbered from 1 in the list at the end of the report.
+        if (entry.directoryIndex != previousDirectory && directoryCount > 1) {
+            text += formatMessage(" - {%2d }\n", entry.directoryIndex + 1);
+        } else {
+            text += "\n";
+        }
+        previousDirectory = entry.directoryIndex;
+
+        coverage.reset();
+        LayerCounts& totals = instrument->key == 0 ? instrumentTotals : drumTotals;
+        for (const ReportLayer& layer : instrument->layers) {
+            writeLayer(text, layer, coverage);
+            totals.splits += layer.splitCount;
+        }
+        totals.layers += instrument->layerCount;
+        if (instrument->layerCount > 0) {
+            for (const std::string& finding :
+                 {coverage.missingSplits(), coverage.missingVelocities(), coverage.overlappingVelocities()}) {
+                if (!finding.empty()) {
+                    text += "    !!! " + finding + "\n";
+                }
+            }
+        }
+    }
+
+    if (directoryCount > 0) {
+        text += formatMessage(directoryCount == 1 ? "\nFrom %d directory:\n" : "\nFrom %d directories:\n",
+                              directoryCount);
+        for (int index = 0; index < directoryCount; ++index) {
+            text +=
+                directoryCount == 1 ? std::string("\t       - ") : formatMessage("\t{%2d } - ", index + 1);
+            text += instrumentDirectories.text(index) + "\n";
+        }
+    }
+
+    const int instruments = table.instrumentCount();
+    if (instruments == 0) {
+        text += "\n\n";
+    } else {
+        text += formatMessage(instruments == 1 ? "\n\n\t%4d instrument\t%4d splits among %4d layers\n"
+                                               : "\n\n\t%4d instruments\t%4d splits among %4d layers\n",
+                              instruments, instrumentTotals.splits, instrumentTotals.layers);
+    }
+    if (table.drumCount() > 0) {
+        text += formatMessage("\t%4d DrumIns\t\t%4d splits among %4d layers\n", table.drumCount(),
+                              drumTotals.splits, drumTotals.layers);
+    }
+    const int total = instruments + table.drumCount();
+    if (total > 0) {
+        text += formatMessage(total == 1 ? "\nTotal: %d instrument %d splits %d layers"
+                                         : "\nTotal: %d instruments %d splits %d layers",
+                              total, instrumentTotals.splits + drumTotals.splits,
+                              instrumentTotals.layers + drumTotals.layers);
+    }
+    return text;
+}
+
+bool writeInstrumentReport(const ReportTable& table, const std::string& base,
+                           const DirectoryList& instrumentDirectories) {
+    return writeReportFile(base + "_ins.txt", composeInstrumentReport(table, base, instrumentDirectories));
+}
+
+} // namespace vtb

@@ -1,0 +1,338 @@
+#include "report/ReportTable.h"
+
+#include "bank/RegistryEntry.h"
+#include "platform/Paths.h"
+#include "platform/TextNumbers.h"
+#include "report/InstrumentReport.h"
+
+#include <algorithm>
+
+namespace vtb {
+namespace {
+
+// Sample names are ordered byte by byte with the bytes taken as signed characters, so names with
+// non-ASCII bytes sort before plain ones.
+[[nodiscard]] int compareSigned(const std::string& a, const std::string& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t index = 0; index < common; ++index) {
+        const auto left = static_cast<signed char>(a[index]);
+        const auto right = static_cast<signed char>(b[index]);
+        if (left != right) {
+            return left < right ? -1 : 1;
+        }
+    }
+    if (a.size() == b.size()) {
+        return 0;
+    }
+    return a.size() < b.size() ? -1 : 1;
+}
+
+[[nodiscard]] bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// The directory of a sample as the table keeps it: the text before a sound-package "|", without
+// trailing separators.
+[[nodiscard]] std::string sampleDirectoryText(const std::string& samplePath) {
+    std::string directory = samplePath.substr(0, samplePath.find('|'));
+    while (!directory.empty() && isSeparator(directory.back())) {
+        directory.pop_back();
+    }
+    return directory;
+}
+
+// Directory texts compared ignoring case, with "\" and "/" alike and trailing separators ignored, so a
+// directory written in the document's form matches the same directory in the host's form.
+[[nodiscard]] bool sameDirectory(const std::string& a, const std::string& b) {
+    return equalsIgnoringCase(toHostSeparators(sampleDirectoryText(a)),
+                              toHostSeparators(sampleDirectoryText(b)));
+}
+
+// Channel bits of a sample record in the terms of the sample format code: 4 for a stereo source,
+// 8 in addition for its right channel.
+[[nodiscard]] int channelCode(const std::string& channel) {
+    if (equalsIgnoringCase(channel, "Right")) {
+        return 12;
+    }
+    if (equalsIgnoringCase(channel, "Left")) {
+        return 4;
+    }
+    return 0;
+}
+
+constexpr int stereoSourceBit = 4;
+constexpr int channelBits = 12;
+
+} // namespace
+
+ReportEntry makeReportEntry(const RegistryEntry& entry) {
+    ReportEntry report;
+    report.source = &entry;
+    report.displayName = entry.displayName;
+    if (!equalsIgnoringCase(entry.displayName, entry.name)) {
+        report.secondName = entry.name;
+    }
+    report.directoryIndex = entry.directoryIndex;
+    report.drum = entry.firstKeyIndex >= 0;
+    report.program = entry.firstProgram;
+    report.variation = entry.firstVariation;
+    report.key = report.drum ? entry.firstKeyIndex : 0;
+    return report;
+}
+
+int ReportDirectoryList::find(const std::string& text) const {
+    for (std::size_t index = 0; index < texts_.size(); ++index) {
+        if (equalsIgnoringCase(texts_[index], text)) {
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+int ReportDirectoryList::add(const std::string& text) {
+    int index = find(text);
+    if (index < 0) {
+        texts_.push_back(text);
+        counts_.push_back(0);
+        index = static_cast<int>(texts_.size()) - 1;
+    }
+    ++counts_[static_cast<std::size_t>(index)];
+    return index;
+}
+
+void ReportDirectoryList::clear() {
+    texts_.clear();
+    counts_.clear();
+}
+
+int ReportTable::addInstrument(const ReportEntry* entry, bool isPackage) {
+    if (entry == nullptr) {
+        return -1;
+    }
+    if (entry->source != nullptr) {
+        for (const auto& existing : instruments_) {
+            if (existing->entry.source == entry->source) {
+                return 1;
+            }
+        }
+    }
+
+    auto record = std::make_unique<ReportInstrument>();
+    record->entry = *entry;
+    record->program = entry->program;
+    record->variation = entry->variation;
+    record->key = entry->drum ? entry->key : 0;
+    if (record->key == 0) {
+        ++instrumentCount_;
+    } else {
+        ++drumCount_;
+    }
+    ReportInstrument& instrument = *record;
+    instruments_.push_back(std::move(record));
+
+    // A sound package is not read: whatever the document holds belongs to an earlier instrument.
+    if (!isPackage && document_ != nullptr) {
+        readLayers(instrument, *document_);
+    }
+
+    const bool usesSamples =
+        std::any_of(instrument.layers.begin(), instrument.layers.end(), [](const ReportLayer& layer) {
+            return std::any_of(layer.splits.begin(), layer.splits.end(),
+                               [](const std::unique_ptr<ReportSplit>& split) { return split->isSample(); });
+        });
+    if (usesSamples) {
+        measureSamples(instrument);
+        insertOrdered(instrument);
+    }
+    return 0;
+}
+
+void ReportTable::readLayers(ReportInstrument& instrument, const InstrumentSummary& document) {
+    double loudest = -96.0;
+    instrument.layerCount = static_cast<int>(document.layers.size());
+    for (const auto& documentLayer : document.layers) {
+        ReportLayer layer;
+        layer.splitCount = static_cast<int>(documentLayer.size());
+        for (const InstrumentSummarySplit& source : documentLayer) {
+            loudest = std::max(loudest, readDouble(source.mixerVolume));
+
+            auto split = std::make_unique<ReportSplit>();
+            split->startNote = source.startNote;
+            split->endNote = source.endNote;
+            split->minVel = source.minVel;
+            split->maxVel = source.maxVel;
+            split->algorithm = source.algorithm;
+            if (source.algorithm != "Sample") {
+                layer.splits.push_back(std::move(split));
+                continue;
+            }
+
+            const int dirIndex = sampleDirectories_.add(sampleDirectoryText(source.samplePath));
+            split->channel = source.channel;
+            if (split->channel == "Stereo") {
+                split->channel = "Left";
+                split->stereo = true;
+            }
+            split->bits = source.bits;
+            split->loopType = source.loopType;
+            split->sampleStart = source.sampleStart;
+            split->loopStart = source.loopStart;
+            split->loopEnd = source.loopEnd;
+            split->sample = &addSampleUse(source.sampleName, dirIndex, instrument, *split);
+
+            std::unique_ptr<ReportSplit> right;
+            if (split->stereo) {
+                right = std::make_unique<ReportSplit>(*split);
+                right->channel = "Right";
+                right->sample = nullptr;
+                right->sample = &addSampleUse(source.sampleName, dirIndex, instrument, *right);
+            }
+            layer.splits.push_back(std::move(split));
+            if (right) {
+                layer.splits.push_back(std::move(right));
+            }
+        }
+        instrument.layers.push_back(std::move(layer));
+    }
+    instrument.volumeHeadroom = -loudest;
+}
+
+ReportSample& ReportTable::addSampleUse(const std::string& name, int dirIndex,
+                                        const ReportInstrument& instrument, const ReportSplit& split) {
+    auto position = samples_.begin();
+    ReportSample* match = nullptr;
+    for (; position != samples_.end(); ++position) {
+        const int order = compareSigned((*position)->name, name);
+        if (order > 0) {
+            break;
+        }
+        if (order == 0 && (*position)->dirIndex == dirIndex && (*position)->channel == split.channel) {
+            match = position->get();
+            break;
+        }
+    }
+
+    if (match != nullptr) {
+        match->stereo = match->stereo || split.stereo;
+    } else {
+        auto record = std::make_unique<ReportSample>();
+        record->name = name;
+        record->channel = split.channel;
+        record->dirIndex = dirIndex;
+        record->stereo = split.stereo;
+        match = record.get();
+        samples_.insert(position, std::move(record));
+        if (!(split.channel == "Right" && split.stereo)) {
+            ++sampleCount_;
+        }
+    }
+    ++match->useCount;
+    match->users.push_back(ReportSampleUser{&instrument, &split});
+    return *match;
+}
+
+void ReportTable::measureSamples(ReportInstrument& instrument) const {
+    std::int64_t size = 0;
+    int samplesUsed = 0;
+    for (const auto& sample : samples_) {
+        std::int64_t largest = 0;
+        for (const ReportSampleUser& user : sample->users) {
+            if (user.instrument != &instrument || user.split->isStereoRight()) {
+                continue;
+            }
+            const ReportSplit& split = *user.split;
+            const std::int64_t start = std::min(readInteger(split.loopStart), readInteger(split.sampleStart));
+            const std::int64_t extent = readInteger(split.loopEnd) - start;
+            std::int64_t bytes = split.bits != "16" ? extent + 1 : 2 * extent + 2;
+            if (split.stereo) {
+                bytes *= 2;
+            }
+            largest = std::max(largest, bytes);
+        }
+        size += largest;
+        if (largest > 0) {
+            ++samplesUsed;
+        }
+    }
+    instrument.size = size;
+    instrument.samplesUsed = samplesUsed;
+}
+
+void ReportTable::insertOrdered(const ReportInstrument& instrument) {
+    const auto sizePosition =
+        std::find_if(bySize_.begin(), bySize_.end(),
+                     [&](const ReportInstrument* other) { return other->size < instrument.size; });
+    bySize_.insert(sizePosition, &instrument);
+    const auto programPosition =
+        std::find_if(byProgram_.begin(), byProgram_.end(), [&](const ReportInstrument* other) {
+            return other->programKey() >= instrument.programKey();
+        });
+    byProgram_.insert(programPosition, &instrument);
+}
+
+void ReportTable::setPlaced(const std::string& dir, const std::string& name, int code, std::int64_t address,
+                            std::int64_t first) {
+    if (name.empty()) {
+        return;
+    }
+    bool exact = false;
+    std::vector<ReportSample*> others;
+    for (const auto& sample : samples_) {
+        if (!equalsIgnoringCase(sample->name, name) ||
+            !sameDirectory(sampleDirectories_.text(sample->dirIndex), dir)) {
+            continue;
+        }
+        const int sampleCode = channelCode(sample->channel);
+        if (sampleCode == (code & channelBits)) {
+            sample->address = address;
+            sample->first = first;
+            exact = true;
+            continue;
+        }
+        // A mono file used by a stereo split, or the left channel of a stereo file used by a mono split.
+        const bool monoFileForStereoSplit =
+            (code & stereoSourceBit) == 0 && (sampleCode & stereoSourceBit) != 0;
+        const bool leftChannelForMonoSplit =
+            (code & channelBits) == stereoSourceBit && (sampleCode & stereoSourceBit) == 0;
+        if (monoFileForStereoSplit || leftChannelForMonoSplit) {
+            sample->address = address;
+            sample->first = first;
+            others.push_back(sample.get());
+        }
+    }
+    for (std::size_t index = 0; index < others.size(); ++index) {
+        if (index == 0 && !exact) {
+            if (others[index]->channel == "Left") {
+                others[index]->stereo = false;
+            }
+        } else {
+            others[index]->mismatch = true;
+        }
+    }
+}
+
+std::int64_t ReportTable::findSize(int program, int variation) const {
+    for (const ReportInstrument* instrument : bySize_) {
+        if (instrument->program == program && instrument->variation == variation) {
+            return instrument->size;
+        }
+    }
+    return 0;
+}
+
+bool ReportTable::writeReports(const std::string& base, const DirectoryList& instrumentDirectories) const {
+    return writeInstrumentReport(*this, base, instrumentDirectories);
+}
+
+void ReportTable::clear() {
+    instrumentCount_ = 0;
+    sampleCount_ = 0;
+    drumCount_ = 0;
+    bySize_.clear();
+    byProgram_.clear();
+    samples_.clear();
+    instruments_.clear();
+    sampleDirectories_.clear();
+}
+
+} // namespace vtb

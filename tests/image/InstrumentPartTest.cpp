@@ -1,0 +1,197 @@
+#include "compiler/image/InstrumentPart.h"
+
+#include "bank/BankMap.h"
+#include "bank/InstrumentRegistry.h"
+#include "compiler/image/MemoryImage.h"
+
+#include "ImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vtb {
+namespace {
+
+using test::stagedWords;
+
+// Compiles every instrument to `sizes[name]` words, each word the low 16 bits of the address it was
+// compiled for, so a test can see where the second pass put it.
+class FakeCompiler : public DefinitionCompiler {
+public:
+    bool compileDefinition(const RegistryEntry& entry, std::uint32_t address, std::vector<std::uint16_t>& words) override {
+        if (missing.count(entry.name) != 0)
+            return false;
+        const int call = ++calls[entry.name];
+        const std::size_t size = sizes[entry.name] + (growing.count(entry.name) != 0 && call % 2 == 0 ? 1 : 0);
+        words.assign(size, static_cast<std::uint16_t>(address & 0xFFFF));
+        return true;
+    }
+
+    std::map<std::string, std::size_t> sizes;
+    std::set<std::string> missing;
+    std::set<std::string> growing;
+    std::map<std::string, int> calls;
+};
+
+class InstrumentPartTest : public ::testing::Test {
+protected:
+    void setUpImage(int targetId, std::uint64_t start, std::uint64_t end, std::uint64_t blockSize) {
+        registry.targetId = targetId;
+        bankMap.configure(targetId, false);
+        ASSERT_TRUE(image.setUp("bank", start, end, blockSize, targetId, 0));
+        ASSERT_TRUE(image.reserveHeaderRoom(0x200));
+        request.firstAddress = start + 0x200;
+    }
+
+    RegistryEntry& instrument(const std::string& name, std::size_t size, const std::string& displayName = "") {
+        compiler.sizes[name] = size;
+        RegistryEntry& entry = registry.registerInstrument(name, displayName.empty() ? name : displayName, 0, 0);
+        entry.size = static_cast<int>(size);
+        return entry;
+    }
+
+    InstrumentPartResult build() { return buildInstrumentPart(image, registry, compiler, request); }
+
+    MemoryImage image;
+    InstrumentRegistry registry;
+    BankMap bankMap;
+    FakeCompiler compiler;
+    InstrumentPartRequest request;
+};
+
+TEST_F(InstrumentPartTest, DefinitionThatWouldCrossAPageStartsTheNextOne) {
+    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    RegistryEntry& first = instrument("first", 0x9000);
+    RegistryEntry& second = instrument("second", 0x9000);
+    std::vector<double> progress;
+    request.progress = [&](double value) { progress.push_back(value); };
+    const InstrumentPartResult result = build();
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(result.pages, (std::vector<std::uint32_t>{0x10, 0x11}));
+    EXPECT_EQ(first.definitionAddress, 0x100200u);
+    EXPECT_EQ(first.pageIndex, 0);
+    EXPECT_EQ(second.definitionAddress, 0x110000u);
+    EXPECT_EQ(second.pageIndex, 1);
+    EXPECT_EQ(stagedWords(image, 0x100200, 1)[0], 0x0200);
+    EXPECT_EQ(stagedWords(image, 0x1091FF, 2), (std::vector<std::uint16_t>{0x0200, 0xEDEF}));
+    EXPECT_EQ(stagedWords(image, 0x10FFFF, 2), (std::vector<std::uint16_t>{0xEDEF, 0x0000}));
+    EXPECT_EQ(image.usedEnd(), 0x119000u);
+    EXPECT_EQ(progress, (std::vector<double>{0.9, 1.0}));
+}
+
+TEST_F(InstrumentPartTest, NameAreasAndEmptyDefinitions) {
+    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    registry.flags = 32;
+    RegistryEntry& kick = instrument("kick", 2, "Kick");
+    RegistryEntry& silent = instrument("silent", 0, "Snare");
+    ASSERT_EQ(build().code, 0);
+    EXPECT_EQ(kick.definitionAddress, 0x100203u);
+    EXPECT_EQ(silent.definitionAddress, 0x100209u);
+    EXPECT_EQ(stagedWords(image, 0x100200, 10), (std::vector<std::uint16_t>{0x694B, 0x6B63, 0x0200, 0x0203, 0x0203,
+                                                                            0x6E53, 0x7261, 0x0065, 0x0300, 0x0100}));
+}
+
+TEST_F(InstrumentPartTest, DrumsetFollowsItsInstrumentsOnTheirPage) {
+    setUpImage(7200, 0x100000, 0x200000, 0x800000);
+    RegistryEntry& kick = instrument("kick", 0x10);
+    RegistryEntry& snare = instrument("snare", 0x10);
+    ASSERT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
+    ASSERT_TRUE(bankMap.addDrumInstrument(kick, 36, -1));
+    ASSERT_TRUE(bankMap.addDrumInstrument(snare, 38, -1));
+    bankMap.closeDrumset();
+    RegistryEntry& kit = registry.registerDrumset(bankMap, "Kit", 0);
+    ASSERT_EQ(build().code, 0);
+    EXPECT_EQ(kit.definitionAddress, 0x100220u);
+    EXPECT_EQ(stagedWords(image, 0x100220, 8),
+              (std::vector<std::uint16_t>{0xFFFF, 0x2624, 0x0200, 0x0226, 0x0210, 0xFFFF, 0x0100, 0x0100}));
+}
+
+TEST_F(InstrumentPartTest, InstrumentsOfADrumsetOnAnotherPageArePlacedAgainBesideIt) {
+    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    RegistryEntry& kick = instrument("kick", 0x9000);
+    RegistryEntry& snare = instrument("snare", 0x6DFC);
+    ASSERT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
+    ASSERT_TRUE(bankMap.addDrumInstrument(kick, 36, -1));
+    ASSERT_TRUE(bankMap.addDrumInstrument(snare, 38, -1));
+    bankMap.closeDrumset();
+    RegistryEntry& kit = registry.registerDrumset(bankMap, "Kit", 0);
+    const InstrumentPartResult result = build();
+    ASSERT_EQ(result.code, 0);
+    // The drumset (8 words) does not fit behind the snare at 0x10FFFC: all three move to page 0x11.
+    EXPECT_EQ(kick.definitionAddress, 0x110000u);
+    EXPECT_EQ(snare.definitionAddress, 0x119000u);
+    EXPECT_EQ(kit.definitionAddress, 0x11FDFCu);
+    EXPECT_EQ(kit.pageIndex, 1);
+    EXPECT_EQ(result.pages, (std::vector<std::uint32_t>{0x10, 0x11}));
+    EXPECT_EQ(stagedWords(image, 0x10FFFC, 4), (std::vector<std::uint16_t>{0xEDEF, 0xEDEF, 0xEDEF, 0xEDEF}));
+    EXPECT_EQ(stagedWords(image, 0x11FDFC, 8),
+              (std::vector<std::uint16_t>{0xFFFF, 0x2624, 0x0000, 0xFE02, 0x9000, 0xFFFF, 0x0100, 0x0100}));
+}
+
+TEST_F(InstrumentPartTest, FullDrumsetCarriesTheExclusionGroupsOfTheBankMap) {
+    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    RegistryEntry& open = instrument("open", 0x4);
+    RegistryEntry& pedal = instrument("pedal", 0x4);
+    RegistryEntry& closed = instrument("closed", 0x4);
+    ASSERT_TRUE(bankMap.assignDrumset("Hats", 0, 1, -1, -1));
+    ASSERT_TRUE(bankMap.addDrumInstrument(closed, 42, 0));
+    ASSERT_TRUE(bankMap.addDrumInstrument(pedal, 43, -1));
+    ASSERT_TRUE(bankMap.addDrumInstrument(open, 44, 0));
+    bankMap.closeDrumset();
+    RegistryEntry& hats = registry.registerDrumset(bankMap, "Hats", 0);
+    ASSERT_EQ(build().code, 0);
+    // Three keys, three instruments: no empty-key entry; the group table 2, 42, 44, 0xFF.
+    EXPECT_EQ(hats.definitionAddress, 0x10020Cu);
+    EXPECT_EQ(stagedWords(image, 0x10020C, 8),
+              (std::vector<std::uint16_t>{0xFFFF, 0x2C2A, 0x0208, 0x0204, 0x0200, 0x2A02, 0xFF2C, 0x0000}));
+}
+
+TEST_F(InstrumentPartTest, InstrumentsWithoutAPlaceGiveBad2) {
+    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    instrument("grows", 0x10);
+    instrument("gone", 0x10);
+    instrument("fine", 0x10);
+    compiler.growing.insert("grows");
+    compiler.missing.insert("gone");
+    const InstrumentPartResult result = build();
+    EXPECT_EQ(result.code, 0xBAD2);
+    EXPECT_EQ(registry.loadErrors,
+              (std::vector<std::string>{"! Kernel data has increased between the two steps for instrument 'grows'!",
+                                        "! there are 2 instruments not mapped !"}));
+}
+
+TEST_F(InstrumentPartTest, ImageTooSmallGivesFa1d) {
+    setUpImage(6400, 0x100000, 0x101000, 0x1000000);
+    instrument("big", 0x2000);
+    EXPECT_EQ(build().code, 0xFA1D);
+    EXPECT_EQ(registry.loadErrors,
+              (std::vector<std::string>{"! Not enough memory for instrument data! (need 0x1200 words more):",
+                                        "=> Instrument data need 0x2000 words; only 0xe00 words available."}));
+}
+
+TEST_F(InstrumentPartTest, MorePagesThanTheTableHoldsGiveBad3) {
+    setUpImage(41, 0x100000, 0x400000, 0x400000);
+    for (int i = 0; i < 17; ++i)
+        instrument("i" + std::to_string(i), 0x8001);
+    const InstrumentPartResult result = build();
+    EXPECT_EQ(result.code, 0xBAD3);
+    EXPECT_EQ(result.pages.size(), 17u);
+    EXPECT_EQ(registry.loadErrors, (std::vector<std::string>{
+                                       "! Soundbank defines 17 pages for instrument parameters: exceeding the limit for "
+                                       "the current instrument format soundbank (16). ABORTED!"}));
+}
+
+TEST_F(InstrumentPartTest, AbortStopsBeforeTheNextEntry) {
+    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    instrument("one", 0x10);
+    request.abortRequested = [] { return true; };
+    EXPECT_EQ(build().code, -1);
+    EXPECT_EQ(compiler.calls.size(), 0u);
+}
+
+} // namespace
+} // namespace vtb

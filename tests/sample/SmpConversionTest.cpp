@@ -1,0 +1,123 @@
+#include "sample/SmpConversion.h"
+
+#include "SampleTestFiles.h"
+#include "support/ScratchDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace vtb {
+namespace {
+
+// Bytes from a text of hexadecimal pairs; blanks are skipped.
+std::string hex(std::string_view text) {
+    std::string out;
+    int high = -1;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0)
+            continue;
+        if (high < 0) {
+            high = digit;
+        } else {
+            out.push_back(static_cast<char>(high << 4 | digit));
+            high = -1;
+        }
+    }
+    return out;
+}
+
+// A legacy sample file holding the samples 1, -2, 0x1234 with the given loop, unity note and rate.
+std::string smpFile(std::uint32_t loopStart, std::uint32_t loopEnd, std::uint8_t loopMode, std::uint8_t unityNote,
+                    std::uint32_t rate) {
+    std::string out(82, '\x11');
+    out += std::string(30, ' ');
+    test::putU32(out, 3);
+    out += hex("0100 feff 3412");
+    std::string trailer(215, '\x22');
+    auto put32 = [&](std::size_t at, std::uint32_t value) {
+        std::string bytes;
+        test::putU32(bytes, value);
+        trailer.replace(at, 4, bytes);
+    };
+    put32(2, loopStart);
+    put32(6, loopEnd);
+    trailer[10] = static_cast<char>(loopMode);
+    trailer[202] = static_cast<char>(unityNote);
+    put32(203, rate);
+    return out + trailer;
+}
+
+class SmpConversionTest : public ::testing::Test {
+protected:
+    test::ScratchDirectory scratch;
+};
+
+TEST_F(SmpConversionTest, UnloopedSampleWithTooHighRate) {
+    const std::string path = scratch.write("Voice.SMP", smpFile(10, 100, 0, 60, 250000));
+    ASSERT_EQ(convertSmpToWav(path), 1);
+    const std::string expected = hex(
+        "52494646 56000000 57415645"                                     // RIFF, 2n + 80, WAVE
+        "666d7420 10000000 0100 0100 80bb0000 00770100 0200 1000"        // fmt: PCM mono 48000 Hz, 96000 B/s
+        "64617461 06000000 0100 feff 3412"                               // data: the three samples
+        "736d706c 24000000 00000000 00000000 61510000 3c000000"          // smpl 36: period 20833 ns, note 60
+        "00000000 00000000 00000000 00000000 00000000");                 // no loops
+    EXPECT_EQ(scratch.read("Voice.wav"), expected);
+}
+
+TEST_F(SmpConversionTest, LoopedSampleGetsALoopRecord) {
+    const std::string path = scratch.write("lower.smp", smpFile(10, 100, 2, 72, 22050));
+    ASSERT_EQ(convertSmpToWav(path), 1);
+    const std::string expected = hex(
+        "52494646 6e000000 57415645"                                     // RIFF, 2n + 104, WAVE
+        "666d7420 10000000 0100 0100 22560000 44ac0000 0200 1000"        // fmt: 22050 Hz, 44100 B/s
+        "64617461 06000000 0100 feff 3412"
+        "736d706c 3c000000 00000000 00000000 27b10000 48000000"          // smpl 60: period 45351 ns, note 72
+        "00000000 00000000 00000000 01000000 00000000"                   // one loop
+        "00000000 01000000 0b000000 63000000 00000000 00000000");       // type M-1, start L1+1, end L2-1
+    EXPECT_EQ(scratch.read("lower.wav"), expected);
+}
+
+TEST_F(SmpConversionTest, AnExistingWavFileIsNeverOverwritten) {
+    const std::string path = scratch.write("Keep.SMP", smpFile(0, 0, 0, 60, 44100));
+    scratch.write("Keep.wav", "mine");
+    EXPECT_EQ(convertSmpToWav(path), 2);
+    EXPECT_EQ(scratch.read("Keep.wav"), "mine");
+}
+
+TEST_F(SmpConversionTest, RefusesWhatItCannotConvert) {
+    const std::string good = smpFile(0, 0, 0, 60, 44100);
+    std::filesystem::create_directory(scratch.file("Folder.SMP"));
+    EXPECT_EQ(convertSmpToWav(""), 0);
+    EXPECT_EQ(convertSmpToWav(scratch.file("Folder.SMP")), 0);
+    EXPECT_EQ(convertSmpToWav(scratch.write("Other.wav2", good)), 0);
+    EXPECT_EQ(convertSmpToWav(scratch.file("Missing.SMP")), 0);
+    // Files shorter than their own layout: nothing is written.
+    EXPECT_EQ(convertSmpToWav(scratch.write("Short.SMP", good.substr(0, good.size() - 1))), 0);
+    EXPECT_EQ(convertSmpToWav(scratch.write("Tiny.SMP", good.substr(0, 50))), 0);
+    std::string huge = good;
+    huge[112 + 3] = '\x7F'; // claims about 2^30 samples
+    EXPECT_EQ(convertSmpToWav(scratch.write("Huge.SMP", huge)), 0);
+    for (const char* name : {"Short.wav", "Tiny.wav", "Huge.wav", "Missing.wav"})
+        EXPECT_FALSE(std::filesystem::exists(scratch.file(name))) << name;
+}
+
+TEST_F(SmpConversionTest, AnUnwritableOutputLeavesNoFile) {
+    const std::string directory = scratch.file("locked");
+    std::filesystem::create_directory(directory);
+    const std::string path = scratch.write("locked/Voice.SMP", smpFile(0, 0, 0, 60, 44100));
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(directory.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "running with privileges that ignore directory permissions";
+    EXPECT_EQ(convertSmpToWav(path), 0);
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("locked/Voice.wav")));
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all);
+}
+
+} // namespace
+} // namespace vtb
