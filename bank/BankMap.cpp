@@ -8,7 +8,9 @@
 namespace vtb {
 namespace {
 
-[[nodiscard]] bool isMidiNumber(int value) { return static_cast<unsigned>(value) < 128U; }
+[[nodiscard]] bool isMidiNumber(int value) {
+    return static_cast<unsigned>(value) < 128U;
+}
 
 [[nodiscard]] std::string entryName(const RegistryEntry* entry) {
     return entry != nullptr ? entry->displayName : std::string();
@@ -32,13 +34,15 @@ bool BankMap::assignInstrument(int program, int variation, RegistryEntry& entry)
     auto& assignments = programs_[static_cast<std::size_t>(program)];
     for (const ProgramAssignment& existing : assignments) {
         if (existing.variation == variation) {
-            addIssue("[" + entry.displayName + formatMessage("] Prog %d Var %d already assigned to ", program, variation) +
+            addIssue("[" + entry.displayName +
+                     formatMessage("] Prog %d Var %d already assigned to ", program, variation) +
                      entryName(existing.entry) + ".");
             return false;
         }
     }
-    const auto place = std::find_if(assignments.begin(), assignments.end(),
-                                    [variation](const ProgramAssignment& a) { return a.variation > variation; });
+    const auto place =
+        std::find_if(assignments.begin(), assignments.end(),
+                     [variation](const ProgramAssignment& a) { return a.variation > variation; });
     assignments.insert(place, ProgramAssignment{variation, &entry});
     if (entry.firstProgram < 0) {
         entry.firstProgram = program;
@@ -54,14 +58,19 @@ bool BankMap::assignDrumset(const std::string& name, int program, int variation,
                  ") drumset definition!");
         accepted = false;
     } else if (startKey != -1 && endKey < startKey) {
-        addIssue("(" + name + formatMessage(") is an invalid drumset definition (key range: %d > %d ?!?)", startKey, endKey));
+        addIssue(
+            "(" + name +
+            formatMessage(") is an invalid drumset definition (key range: %d > %d ?!?)", startKey, endKey));
         accepted = false;
     } else {
         for (std::size_t index = 0; index < drumsetRecords_.size(); ++index) {
             const DrumsetRecord& other = *drumsetRecords_[index];
             if (drumsetAccepted_[index] && other.program == program && other.variation == variation) {
-                const std::string prefix = "(" + name + formatMessage(") with Prog: %d Var: %d already assigned to ", program, variation);
-                addIssue(other.name.empty() ? prefix + "unknown instrument." : prefix + "(" + other.name + ").");
+                const std::string prefix =
+                    "(" + name +
+                    formatMessage(") with Prog: %d Var: %d already assigned to ", program, variation);
+                addIssue(other.name.empty() ? prefix + "unknown instrument."
+                                            : prefix + "(" + other.name + ").");
                 accepted = false;
                 break;
             }
@@ -94,7 +103,8 @@ bool BankMap::addDrumInstrument(RegistryEntry& entry, int key, int group) {
     const bool withoutKey = key == -1;
     bool accepted = true;
     if (group >= exclusionGroupCount) {
-        addIssue(formatMessage(withoutKey ? "Exceeding exclusion group number (%d)." : "Exceeding exclusif group number (%d).",
+        addIssue(formatMessage(withoutKey ? "Exceeding exclusion group number (%d)."
+                                          : "Exceeding exclusif group number (%d).",
                                exclusionGroupCount));
         group = -1;
         accepted = false;
@@ -113,11 +123,12 @@ bool BankMap::addDrumInstrument(RegistryEntry& entry, int key, int group) {
             }
         }
     }
-    const bool keyInRange = drumset->rangeFromInstruments ? isMidiNumber(key)
-                                                          : key >= drumset->startKey && key <= drumset->endKey;
+    const bool keyInRange = drumset->rangeFromInstruments
+                                ? isMidiNumber(key)
+                                : key >= drumset->startKey && key <= drumset->endKey;
     if (!keyInRange) {
-        addIssue("Instrument '" + entry.displayName + formatMessage("' has no valid KeyNote (%d) in drumset '", key) +
-                 drumset->name + "'");
+        addIssue("Instrument '" + entry.displayName +
+                 formatMessage("' has no valid KeyNote (%d) in drumset '", key) + drumset->name + "'");
         return false;
     }
 
@@ -175,7 +186,8 @@ void BankMap::closeDrumset() {
         }
     } else if (drumset->instrumentCount > keyCount) {
         addIssue("(" + drumset->name +
-                 formatMessage(") too much %d instrument(s) for drumset definition.", drumset->instrumentCount - keyCount));
+                 formatMessage(") too much %d instrument(s) for drumset definition.",
+                               drumset->instrumentCount - keyCount));
     } else {
         buildGroupTable(*drumset);
     }

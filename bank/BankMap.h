@@ -64,7 +64,7 @@ struct ExclusionGroup {
 };
 
 class BankMap {
-public:
+  public:
     BankMap();
     ~BankMap();
     BankMap(const BankMap&) = delete;
@@ -94,7 +94,9 @@ public:
     // The drumsets taking part in the mapping table, in definition order.
     [[nodiscard]] std::vector<const DrumsetRecord*> drumsets() const;
     [[nodiscard]] DrumsetRecord* currentDrumset() const { return current_; }
-    [[nodiscard]] const std::array<ExclusionGroup, exclusionGroupCount>& exclusionGroups() const { return groups_; }
+    [[nodiscard]] const std::array<ExclusionGroup, exclusionGroupCount>& exclusionGroups() const {
+        return groups_;
+    }
 
     // Number of entries in the page table of the mapping table: 16 for SNDA, SNDB, SNDE, else 64.
     [[nodiscard]] int pageTableSize() const;
@@ -130,7 +132,7 @@ public:
     std::vector<std::string> conversionDetails;
     int conversionDetailsInstrumentCount = 0;
 
-private:
+  private:
     void buildGroupTable(DrumsetRecord& drumset);
 
     int targetId_ = 6400;

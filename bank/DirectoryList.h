@@ -7,7 +7,7 @@
 namespace vtb {
 
 class DirectoryList {
-public:
+  public:
     // Index of the text (ignoring case), appended when new; its count grows by one.
     int add(const std::string& text);
     // Index of the text, -1 when absent.
@@ -16,7 +16,7 @@ public:
     [[nodiscard]] const std::string& text(int index) const { return texts_[static_cast<std::size_t>(index)]; }
     [[nodiscard]] int count(int index) const { return counts_[static_cast<std::size_t>(index)]; }
 
-private:
+  private:
     std::vector<std::string> texts_;
     std::vector<int> counts_;
 };

@@ -14,21 +14,23 @@ class BankMap;
 struct DrumsetRecord;
 
 class InstrumentRegistry {
-public:
+  public:
     InstrumentRegistry() = default;
     InstrumentRegistry(const InstrumentRegistry&) = delete;
     InstrumentRegistry& operator=(const InstrumentRegistry&) = delete;
 
     // Adds an instrument entry, or returns the existing one with the same name (ignoring case),
     // directory index and tuning index.
-    RegistryEntry& registerInstrument(const std::string& name, const std::string& displayName, int directoryIndex,
-                                      int tuningIndex);
+    RegistryEntry& registerInstrument(const std::string& name, const std::string& displayName,
+                                      int directoryIndex, int tuningIndex);
     // Adds the entry of the current drumset of `bankMap` and attaches it to that drumset record.
     RegistryEntry& registerDrumset(BankMap& bankMap, const std::string& displayName, int directoryIndex);
 
     [[nodiscard]] int count() const { return static_cast<int>(entries_.size()); }
     [[nodiscard]] RegistryEntry& entry(int index) { return *entries_[static_cast<std::size_t>(index)]; }
-    [[nodiscard]] const RegistryEntry& entry(int index) const { return *entries_[static_cast<std::size_t>(index)]; }
+    [[nodiscard]] const RegistryEntry& entry(int index) const {
+        return *entries_[static_cast<std::size_t>(index)];
+    }
 
     int targetId = 6400;
     // Flags word carried into the instrument part; value 32 means instrument names are stored.
@@ -40,7 +42,7 @@ public:
     std::vector<std::string> loadErrors;
     [[nodiscard]] int loadErrorCount() const { return static_cast<int>(loadErrors.size()); }
 
-private:
+  private:
     std::vector<std::unique_ptr<RegistryEntry>> entries_;
 };
 

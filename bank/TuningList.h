@@ -19,13 +19,15 @@ struct TuningRecord {
 };
 
 class TuningList {
-public:
+  public:
     // Index of the equal record (compared exactly), appended when new.
     int add(const TuningRecord& record);
     [[nodiscard]] int size() const { return static_cast<int>(records_.size()); }
-    [[nodiscard]] const TuningRecord& record(int index) const { return records_[static_cast<std::size_t>(index)]; }
+    [[nodiscard]] const TuningRecord& record(int index) const {
+        return records_[static_cast<std::size_t>(index)];
+    }
 
-private:
+  private:
     std::vector<TuningRecord> records_;
 };
 

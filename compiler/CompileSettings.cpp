@@ -38,29 +38,42 @@ constexpr const char* keyLengthInvalid = "Error: Encryption key must be 32 or 12
 
 std::string_view targetKeyword(int targetId) {
     switch (targetId) {
-    case targetSNDF: return "SNDF";
-    case targetSNDE: return "SNDE";
-    case targetSNDB: return "SNDB";
-    case targetSNDA: return "SNDA";
-    default: return "SNDD";
+    case targetSNDF:
+        return "SNDF";
+    case targetSNDE:
+        return "SNDE";
+    case targetSNDB:
+        return "SNDB";
+    case targetSNDA:
+        return "SNDA";
+    default:
+        return "SNDD";
     }
 }
 
 int targetIdOf(std::string_view targetFormat) {
-    if (targetFormat == "SNDF") return targetSNDF;
-    if (targetFormat == "SNDE") return targetSNDE;
-    if (targetFormat == "SNDB") return targetSNDB;
-    if (targetFormat == "SNDA") return targetSNDA;
+    if (targetFormat == "SNDF")
+        return targetSNDF;
+    if (targetFormat == "SNDE")
+        return targetSNDE;
+    if (targetFormat == "SNDB")
+        return targetSNDB;
+    if (targetFormat == "SNDA")
+        return targetSNDA;
     return targetSNDD;
 }
 
 std::uint32_t blockSizeOf(int targetId) {
     switch (targetId) {
-    case targetSNDF: return 0x800000;
+    case targetSNDF:
+        return 0x800000;
     case targetSNDE:
-    case targetSNDB: return 0x400000;
-    case targetSNDA: return 0x40000;
-    default: return 0x1000000;
+    case targetSNDB:
+        return 0x400000;
+    case targetSNDA:
+        return 0x40000;
+    default:
+        return 0x1000000;
     }
 }
 
@@ -125,7 +138,8 @@ bool readCompileSettings(const SoundBank& bank, std::string_view base, CompileSe
                 if (!nandBootKeyTest) {
                     messages += "\tThe NAND flash boot test of the key is not available in this build.\n";
                 } else if (!nandBootKeyTest(keyText)) {
-                    const std::string warning = "\t! this key is not compatible with NandFlash Boot ! See Korvis/Doc";
+                    const std::string warning =
+                        "\t! this key is not compatible with NandFlash Boot ! See Korvis/Doc";
                     messages += warning + "\n";
                     bankMap.addInformation(warning);
                 }

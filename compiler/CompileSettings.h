@@ -61,8 +61,12 @@ struct CompileSettings {
     // nandNone, nand2k or nand4k.
     int nandType = nandNone;
 
-    [[nodiscard]] bool compilesParameters() const { return compileMode == compileParameters || compileMode == compileBoth; }
-    [[nodiscard]] bool compilesSamples() const { return compileMode == compileSamples || compileMode == compileBoth; }
+    [[nodiscard]] bool compilesParameters() const {
+        return compileMode == compileParameters || compileMode == compileBoth;
+    }
+    [[nodiscard]] bool compilesSamples() const {
+        return compileMode == compileSamples || compileMode == compileBoth;
+    }
     [[nodiscard]] bool relocatable() const { return (flags & settings_flags::relocatable) != 0; }
     [[nodiscard]] bool instrumentNames() const { return (flags & settings_flags::instrumentNames) != 0; }
 };
@@ -80,8 +84,8 @@ using NandBootKeyTest = std::function<bool(std::string_view key128)>;
 // file). Messages go to `messages`, issues and information lines to `bankMap`. False when the
 // compilation must stop now (a bad encryption key); the reason is then in `messages`. Without a
 // `nandBootKeyTest` a 128-bit key is used untested and a note says so in `messages`.
-[[nodiscard]] bool readCompileSettings(const SoundBank& bank, std::string_view base, CompileSettings& settings,
-                                       std::string& messages, BankMap& bankMap,
+[[nodiscard]] bool readCompileSettings(const SoundBank& bank, std::string_view base,
+                                       CompileSettings& settings, std::string& messages, BankMap& bankMap,
                                        const NandBootKeyTest& nandBootKeyTest = {});
 
 } // namespace vtb

@@ -28,7 +28,9 @@ constexpr std::uint32_t headerWords = 0xE8;
     return node.attribute(name).value();
 }
 
-[[nodiscard]] bool isActive(pugi::xml_node entry) { return readInteger(attributeText(entry, "Active")) >= 1; }
+[[nodiscard]] bool isActive(pugi::xml_node entry) {
+    return readInteger(attributeText(entry, "Active")) >= 1;
+}
 
 [[nodiscard]] std::vector<pugi::xml_node> childElements(pugi::xml_node list) {
     std::vector<pugi::xml_node> children;
@@ -42,23 +44,26 @@ constexpr std::uint32_t headerWords = 0xE8;
 
 // One compilation: the driver's objects live exactly as long as this run.
 class PipelineRun {
-public:
+  public:
     PipelineRun(CompileJob& job, const PipelineStages& stages)
         : job_(job), stages_(stages),
-          context_{job, settings_, registry_, bankMap_, directories_, partDirectories_, tunings_, {}, {}, {}, true,
-                   [&job] { return job.abortRequested.load(std::memory_order_relaxed); }} {}
+          context_{
+              job,      settings_,    registry_,
+              bankMap_, directories_, partDirectories_,
+              tunings_, {},           {},
+              {},       true,         [&job] { return job.abortRequested.load(std::memory_order_relaxed); }} {}
 
     [[nodiscard]] bool run() {
         if (!settingsStage() || !readEntries() || !checkIssuesAfterEntries() || !instrumentStage() ||
-            !imageStage() || !headerStage() || !sampleStage() || !sampleCheckStage() || !instrumentPartStage() ||
-            !outputStage()) {
+            !imageStage() || !headerStage() || !sampleStage() || !sampleCheckStage() ||
+            !instrumentPartStage() || !outputStage()) {
             return false;
         }
         sizeStage();
         return true;
     }
 
-private:
+  private:
     [[nodiscard]] bool drumsetMode() const { return job_.drumsetMode != 0; }
     [[nodiscard]] SoundBank& bank() const { return *job_.soundBank; }
     [[nodiscard]] const std::string& base() const { return context_.base; }
@@ -79,12 +84,14 @@ private:
 
     // Stops because the operation that this point needs is not part of this build.
     [[nodiscard]] bool stopUnavailable(const char* operation) {
-        job_.messages += std::string("Stopped at stage ") + std::to_string(job_.stage.load()) + ": " + operation +
-                         " is not available in this build; nothing generated.\n";
+        job_.messages += std::string("Stopped at stage ") + std::to_string(job_.stage.load()) + ": " +
+                         operation + " is not available in this build; nothing generated.\n";
         return stop();
     }
 
-    [[nodiscard]] std::string logText() const { return readWholeFile(base() + ".log").value_or(std::string()); }
+    [[nodiscard]] std::string logText() const {
+        return readWholeFile(base() + ".log").value_or(std::string());
+    }
 
     // The issue log with the sample-path report after it.
     void writeIssueLog() {
@@ -114,7 +121,8 @@ private:
         context_.base = outputBase(context_.bankPath);
         job_.messages += (drumsetMode() ? "Assembling " : "Compiling ") + context_.bankPath + "...\n";
 
-        if (!readCompileSettings(bank(), base(), settings_, job_.messages, bankMap_, stages_.nandBootKeyTest)) {
+        if (!readCompileSettings(bank(), base(), settings_, job_.messages, bankMap_,
+                                 stages_.nandBootKeyTest)) {
             return stop();
         }
         bankMap_.configure(settings_.targetId, settings_.key32 != 0);
@@ -128,7 +136,8 @@ private:
 
     // --- stages 1 and 2 ------------------------------------------------------------------------------
     [[nodiscard]] bool deleteEarlierOutputs() {
-        std::vector<std::string> files = {base() + ".bin", base() + ".log", base() + "_Midi.txt", base() + "_Midi.tsv"};
+        std::vector<std::string> files = {base() + ".bin", base() + ".log", base() + "_Midi.txt",
+                                          base() + "_Midi.tsv"};
         const std::string targetMemory = bank().property("TargetMemory");
         if (targetMemory == "NAND 2k") {
             files.push_back(base() + "_NDF2k.tsv");
@@ -204,7 +213,8 @@ private:
             const std::string instrumentName = attributeText(instrument, "Name");
             const std::string instrumentPath = drumset.expandEntryPath(attributeText(instrument, "Path"));
             const int instrumentDirectory = directories_.add(instrumentPath);
-            const std::string displayName = entryDisplayName(attributeText(instrument, "Comment"), instrumentName);
+            const std::string displayName =
+                entryDisplayName(attributeText(instrument, "Comment"), instrumentName);
             checkInstrumentFile(instrumentName, instrumentPath);
             const int tuningIndex = tunings_.add(tuning);
             RegistryEntry& registered =
@@ -216,10 +226,12 @@ private:
             bankMap_.addDrumInstrument(registered, key, group);
         }
         if (!instruments.empty() && inactive == static_cast<int>(instruments.size())) {
-            bankMap_.addIssue("Drumset file " + name + ".vtd {" + path + "} has got NO active instrument at all! ");
+            bankMap_.addIssue("Drumset file " + name + ".vtd {" + path +
+                              "} has got NO active instrument at all! ");
         }
         bankMap_.closeDrumset();
-        registry_.registerDrumset(bankMap_, entryDisplayName(attributeText(entry, "Comment"), name), directoryIndex);
+        registry_.registerDrumset(bankMap_, entryDisplayName(attributeText(entry, "Comment"), name),
+                                  directoryIndex);
     }
 
     void readInstrumentEntry(pugi::xml_node entry) {
@@ -231,7 +243,8 @@ private:
         const int directoryIndex = directories_.add(path);
         checkInstrumentFile(name, path);
         const int tuningIndex = tunings_.add(tuning);
-        RegistryEntry& registered = registry_.registerInstrument(name, displayName, directoryIndex, tuningIndex);
+        RegistryEntry& registered =
+            registry_.registerInstrument(name, displayName, directoryIndex, tuningIndex);
         bankMap_.assignInstrument(readInteger(attributeText(entry, "Program")),
                                   readInteger(attributeText(entry, "Variation")), registered);
     }
@@ -306,8 +319,8 @@ private:
         if (!stages_.loadInstruments) {
             return stopUnavailable("instrument loading");
         }
-        const auto firstInstrumentAddress =
-            static_cast<std::uint32_t>(settings_.startAddress + headerWords + static_cast<std::uint32_t>(bankMap_.tableLength(true)));
+        const auto firstInstrumentAddress = static_cast<std::uint32_t>(
+            settings_.startAddress + headerWords + static_cast<std::uint32_t>(bankMap_.tableLength(true)));
         const int loaded = stages_.loadInstruments(context_, firstInstrumentAddress);
         if (loaded == -1) {
             return stop();
@@ -327,7 +340,8 @@ private:
             return stop();
         }
         if (loaded != 0) {
-            job_.messages += formatMessage("Instrument loading failed (code %X).\n", static_cast<unsigned>(loaded));
+            job_.messages +=
+                formatMessage("Instrument loading failed (code %X).\n", static_cast<unsigned>(loaded));
             return stop();
         }
         if (!stages_.countMissingSamples) {
@@ -389,18 +403,20 @@ private:
         const std::uint64_t sampleBytes = stages_.sampleDataBytes(context_);
         const std::uint64_t imageFree = stages_.imageFreeBytes(context_);
         if (imageFree < sampleBytes) {
-            bankMap_.addIssue(formatMessage("Mistake: Not enough memory space to only fit the 0x%X bytes length of "
-                                            "sample data in the specified 0x%X bytes free space!",
-                                            static_cast<unsigned>(sampleBytes), static_cast<unsigned>(imageFree)));
+            bankMap_.addIssue(
+                formatMessage("Mistake: Not enough memory space to only fit the 0x%X bytes length of "
+                              "sample data in the specified 0x%X bytes free space!",
+                              static_cast<unsigned>(sampleBytes), static_cast<unsigned>(imageFree)));
         }
         if (bankMap_.issueCount() != 0) {
             return stopWithIssueLog("Issue detected!");
         }
         const std::string oversizeFile = base() + "_excd.txt";
         if (stages_.oversizeSampleCount(context_) > 0) {
-            bankMap_.addIssue(formatMessage("Warning: Some sample data has a size more than 0x%08X. Be aware! (look at ",
-                                            static_cast<unsigned>(settings_.blockSize)) +
-                              oversizeFile + " file)");
+            bankMap_.addIssue(
+                formatMessage("Warning: Some sample data has a size more than 0x%08X. Be aware! (look at ",
+                              static_cast<unsigned>(settings_.blockSize)) +
+                oversizeFile + " file)");
             stages_.writeOversizeReport(context_, oversizeFile);
         } else if (!deleteFileIfPresent(oversizeFile)) {
             job_.messages += oversizeFile + " can not be deleted. May be in used!\n";
@@ -417,9 +433,10 @@ private:
             }
             const int tableLength = bankMap_.tableLength(true);
             if (!stages_.reserveHeaderRoom(context_, tableLength)) {
-                bankMap_.addIssue(formatMessage("FATAL ERROR - not enough space at 0x%X to put header (0xE8) and Midi "
-                                                "Mapping Table (0x%X)- ABORT",
-                                                settings_.startAddress, static_cast<unsigned>(tableLength)));
+                bankMap_.addIssue(
+                    formatMessage("FATAL ERROR - not enough space at 0x%X to put header (0xE8) and Midi "
+                                  "Mapping Table (0x%X)- ABORT",
+                                  settings_.startAddress, static_cast<unsigned>(tableLength)));
                 return stopWithIssueLog("Issue detected!");
             }
             if (settings_.targetId == targetSNDF && settings_.nandType != nandNone) {
@@ -429,11 +446,13 @@ private:
                 const std::uint32_t sampleStart = stages_.computedSampleStart(context_);
                 const std::uint32_t partSize = stages_.instrumentPartSize(context_);
                 if (settings_.startAddress < sampleStart &&
-                    sampleStart < settings_.startAddress + headerWords + static_cast<std::uint32_t>(tableLength) + partSize) {
-                    bankMap_.addIssue(formatMessage("FATAL ERROR - not enough space after header&arrays of soundbank, "
-                                                    "before samples address (0x%X) to put all instruments definition "
-                                                    "part (0x%X)- ABORT",
-                                                    sampleStart, partSize));
+                    sampleStart < settings_.startAddress + headerWords +
+                                      static_cast<std::uint32_t>(tableLength) + partSize) {
+                    bankMap_.addIssue(
+                        formatMessage("FATAL ERROR - not enough space after header&arrays of soundbank, "
+                                      "before samples address (0x%X) to put all instruments definition "
+                                      "part (0x%X)- ABORT",
+                                      sampleStart, partSize));
                     return stopWithIssueLog("Issue detected!");
                 }
             }
@@ -453,7 +472,8 @@ private:
             return stop();
         }
         if (result != 0) {
-            job_.messages += formatMessage("Sample placement failed (code %X).\n", static_cast<unsigned>(result));
+            job_.messages +=
+                formatMessage("Sample placement failed (code %X).\n", static_cast<unsigned>(result));
             return stop();
         }
         return true;
@@ -475,14 +495,17 @@ private:
             }
             const std::string notMapped = base() + "_NotMapped.txt";
             if (settings_.compileMode == compileParameters) {
-                bankMap_.addIssue(formatMessage("Some of the samples (%d) could not be found in the map file\n  (check file ",
-                                                unplaced) +
-                                  notMapped + ")");
+                bankMap_.addIssue(
+                    formatMessage(
+                        "Some of the samples (%d) could not be found in the map file\n  (check file ",
+                        unplaced) +
+                    notMapped + ")");
             } else {
-                bankMap_.addIssue(formatMessage("Not enough free space (0x%x left) - some samples (%d) are not mapped!\n  "
-                                                "(check file ",
-                                                static_cast<unsigned>(stages_.imageFreeSpace(context_)), unplaced) +
-                                  notMapped + ")");
+                bankMap_.addIssue(
+                    formatMessage("Not enough free space (0x%x left) - some samples (%d) are not mapped!\n  "
+                                  "(check file ",
+                                  static_cast<unsigned>(stages_.imageFreeSpace(context_)), unplaced) +
+                    notMapped + ")");
             }
             stages_.writeNotMapped(context_, notMapped);
             writeIssueLog();
@@ -504,7 +527,8 @@ private:
             return stopWithIssueLog("Issue detected!");
         }
         if (nandResult == 1) {
-            bankMap_.addInformation("Warning about sample with different usages by instruments. Look at _NDF.tsv report file.");
+            bankMap_.addInformation(
+                "Warning about sample with different usages by instruments. Look at _NDF.tsv report file.");
         }
         if (settings_.compilesSamples()) {
             if (!stages_.writeSampleMap) {
@@ -547,7 +571,8 @@ private:
         job_.messages += drumsetMode() ? "Generating drumset ...\n" : "Generating soundbank ...\n";
         setProgress(1.0);
         if (!stages_.writeBinaries || !stages_.writeBuildOk || !stages_.appendAllocationListing ||
-            !stages_.appendSamplePathReport || (settings_.compilesParameters() && !stages_.writeImageTables)) {
+            !stages_.appendSamplePathReport ||
+            (settings_.compilesParameters() && !stages_.writeImageTables)) {
             return stopUnavailable("the binary output");
         }
         if (settings_.compilesParameters()) {
@@ -563,7 +588,8 @@ private:
             return stop();
         }
         if (written != 0) {
-            job_.messages += formatMessage("Writing the soundbank failed (code %X).\n", static_cast<unsigned>(written));
+            job_.messages +=
+                formatMessage("Writing the soundbank failed (code %X).\n", static_cast<unsigned>(written));
             return stop();
         }
         if (settings_.targetId == targetSNDF && (settings_.relocatable() || settings_.nandType != nandNone)) {
@@ -602,16 +628,17 @@ private:
                     if (bank().entryAttribute(listName, index, "Size") == "N/A") {
                         continue;
                     }
-                    const std::optional<int> size =
-                        stages_.compiledSize(context_, readInteger(bank().entryAttribute(listName, index, "Program")),
-                                             readInteger(bank().entryAttribute(listName, index, "Variation")));
+                    const std::optional<int> size = stages_.compiledSize(
+                        context_, readInteger(bank().entryAttribute(listName, index, "Program")),
+                        readInteger(bank().entryAttribute(listName, index, "Variation")));
                     if (size) {
                         bank().setEntryAttribute(listName, index, "Size", std::to_string(*size));
                     }
                 }
             }
         } else {
-            job_.messages += "The compiled sizes are not available in this build; the bank's sizes are unchanged.\n";
+            job_.messages +=
+                "The compiled sizes are not available in this build; the bank's sizes are unchanged.\n";
         }
         job_.messages += drumsetMode() ? "Assembling done." : "Compilation done.";
         if (bankMap_.workNoteCount != 0) {

@@ -55,6 +55,19 @@ export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 export ASAN_OPTIONS=detect_leaks=0
 
 "$build/bin/bankcompiler_snapshot" "$output"
+# The layout the window must show on a real X server.
+expected="window-content 332 400
+content 0 0 332 400 visible
+label 16 32 296 24 visible
+browse 24 72 128 88 visible
+cancel 176 72 128 88 hidden
+bar 24 176 280 180 visible"
+if [[ "$(sed -n '3,8p' "$output/geometry.txt")" == "$expected" ]]; then
+  echo "layout as designed"
+else
+  echo "layout differs from the design; see $output/geometry.txt" >&2
+  layout_differs=1
+fi
 
 "$build/bin/bankcompiler" &
 program=$!
@@ -82,3 +95,4 @@ if [[ -f "$bank" ]]; then
   rm -rf "$scratch"
 fi
 echo "screenshots in $output"
+exit "${layout_differs:-0}"

@@ -37,7 +37,9 @@ bool readBoolean(std::string_view text) {
     return first == '1' || first == 'T' || first == 'Y' || first == 't' || first == 'y';
 }
 
-double decibelsOrFloor(double linear) { return linear > 0.0 ? 20.0 * std::log10(linear) : -96.0; }
+double decibelsOrFloor(double linear) {
+    return linear > 0.0 ? 20.0 * std::log10(linear) : -96.0;
+}
 
 int truncateToInt(double value) {
     if (std::isnan(value))
@@ -54,9 +56,13 @@ std::string attributeText(pugi::xml_node node, std::string_view name) {
     return node.attribute(std::string(name).c_str()).value();
 }
 
-int attributeInteger(pugi::xml_node node, std::string_view name) { return readInteger(attributeText(node, name)); }
+int attributeInteger(pugi::xml_node node, std::string_view name) {
+    return readInteger(attributeText(node, name));
+}
 
-double attributeReal(pugi::xml_node node, std::string_view name) { return readDouble(attributeText(node, name)); }
+double attributeReal(pugi::xml_node node, std::string_view name) {
+    return readDouble(attributeText(node, name));
+}
 
 void setAttributeText(pugi::xml_node node, std::string_view name, std::string_view value) {
     if (!node)
@@ -76,7 +82,9 @@ void setAttributeReal(pugi::xml_node node, std::string_view name, double value) 
     setAttributeText(node, name, formatReal(value));
 }
 
-void removeAttribute(pugi::xml_node node, std::string_view name) { node.remove_attribute(std::string(name).c_str()); }
+void removeAttribute(pugi::xml_node node, std::string_view name) {
+    node.remove_attribute(std::string(name).c_str());
+}
 
 int elementChildCount(pugi::xml_node node) {
     int count = 0;

@@ -14,6 +14,7 @@ struct AttributeDefault {
     const char* value;
 };
 
+// clang-format off
 // name                                   value
 inline constexpr std::array<AttributeDefault, 18> rootDefaults{{
     {"Version",                              "2.03"},
@@ -196,17 +197,20 @@ inline constexpr std::array<AttributeDefault, 1> fxRackDefaults{{
     {"Configuration", "Off"},
 }};
 
+// clang-format on
+
 // The elements of a new split by algorithm, in the order they are created.
 inline constexpr std::array<const char*, 4> sampleSourceElements{"Wave", "OscAmp", "Filter", "Amplifier"};
 inline constexpr std::array<const char*, 4> noiseSourceElements{"Noise", "OscAmp", "Filter", "Amplifier"};
 inline constexpr std::array<const char*, 5> fmSourceElements{"FM_Waveform", "FM_Operator1", "FM_Operator2",
                                                              "FM_Operator3", "FM_Operator4"};
-inline constexpr std::array<const char*, 6> signalChainElements{"Mixer", "Envelope1", "Envelope2",
-                                                                "Envelope3", "LFO1", "LFO2"};
+inline constexpr std::array<const char*, 6> signalChainElements{"Mixer",     "Envelope1", "Envelope2",
+                                                                "Envelope3", "LFO1",      "LFO2"};
 
 // The fixed elements that follow the layers of the root, and the tables that follow the splits of a layer.
 inline constexpr std::array<const char*, 3> rootFixedElements{"TuningTable", "AutoSampleVariation", "FXRack"};
-inline constexpr std::array<const char*, 4> layerTableElements{"KbdTable1", "KbdTable2", "KbdTable3", "KbdTable4"};
+inline constexpr std::array<const char*, 4> layerTableElements{"KbdTable1", "KbdTable2", "KbdTable3",
+                                                               "KbdTable4"};
 
 // The attributes a new element with this tag is created with; empty for tags without attributes
 // ("Noise", "AutoSampleVariation") and for tags that are not created with defaults.

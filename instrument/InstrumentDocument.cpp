@@ -61,11 +61,13 @@ std::string nonZeroTextAsZero(std::string_view value) {
 }
 
 class TextWriter : public pugi::xml_writer {
-public:
+  public:
     explicit TextWriter(std::string& text) : text_(text) {}
-    void write(const void* data, std::size_t size) override { text_.append(static_cast<const char*>(data), size); }
+    void write(const void* data, std::size_t size) override {
+        text_.append(static_cast<const char*>(data), size);
+    }
 
-private:
+  private:
     std::string& text_;
 };
 
@@ -148,7 +150,9 @@ void InstrumentDocument::resetToDefault(bool notifyCompiler) {
     modified_ = false;
 }
 
-int InstrumentDocument::layerCount() const { return std::max(0, elementChildCount(root()) - 3); }
+int InstrumentDocument::layerCount() const {
+    return std::max(0, elementChildCount(root()) - 3);
+}
 
 int InstrumentDocument::splitCount(int layerIndex) const {
     const pugi::xml_node layerNode = layer(layerIndex);
@@ -171,7 +175,8 @@ int InstrumentDocument::addLayer(int index) {
     pugi::xml_node rootNode = root();
     index = std::clamp(index, 0, layerCount());
     const pugi::xml_node before = elementChild(rootNode, index);
-    pugi::xml_node layerNode = before ? rootNode.insert_child_before("Layer", before) : rootNode.append_child("Layer");
+    pugi::xml_node layerNode =
+        before ? rootNode.insert_child_before("Layer", before) : rootNode.append_child("Layer");
     applyDefaults(layerNode, layerDefaults);
     for (const char* tag : layerTableElements)
         appendNewTable(layerNode, tag);
@@ -238,7 +243,8 @@ int InstrumentDocument::addSplit(std::string_view algorithm, int layerIndex, int
     }
 
     const pugi::xml_node before = elementChild(layerNode, position);
-    pugi::xml_node splitNode = before ? layerNode.insert_child_before("Split", before) : layerNode.append_child("Split");
+    pugi::xml_node splitNode =
+        before ? layerNode.insert_child_before("Split", before) : layerNode.append_child("Split");
     fillSplit(splitNode, algorithm, newStart, newEnd, attributeText(layerNode, "Trigger") == "Note off");
 
     // The selection keeps naming the same split.
@@ -252,8 +258,8 @@ int InstrumentDocument::addSplit(std::string_view algorithm, int layerIndex, int
     return position;
 }
 
-void InstrumentDocument::fillSplit(pugi::xml_node splitNode, std::string_view algorithm, int startNote, int endNote,
-                                   bool noteOffLayer) {
+void InstrumentDocument::fillSplit(pugi::xml_node splitNode, std::string_view algorithm, int startNote,
+                                   int endNote, bool noteOffLayer) {
     const pugi::xml_node rootNode = root();
     setAttributeText(splitNode, "Algorithm", algorithm);
     setAttributeInteger(splitNode, "StartNote", startNote);
@@ -363,8 +369,8 @@ pugi::xml_node InstrumentDocument::addressedElement(pugi::xml_node owner, std::s
     return node;
 }
 
-std::string InstrumentDocument::getValue(int layerIndex, int splitIndex, std::string_view element, int subIndex,
-                                         std::string_view attribute) const {
+std::string InstrumentDocument::getValue(int layerIndex, int splitIndex, std::string_view element,
+                                         int subIndex, std::string_view attribute) const {
     pugi::xml_node owner;
     std::string_view ownerElement = element;
     if (layerIndex == none) {
@@ -394,7 +400,8 @@ std::string InstrumentDocument::storeValue(pugi::xml_node node, std::string_view
     std::string stored(value);
     setAttributeText(node, attribute, stored);
     if (compiler_) {
-        std::string corrected = compiler_->applyAttribute(element, layerIndex, splitIndex, subIndex, attribute, stored);
+        std::string corrected =
+            compiler_->applyAttribute(element, layerIndex, splitIndex, subIndex, attribute, stored);
         if (!corrected.empty()) {
             stored = std::move(corrected);
             setAttributeText(node, attribute, stored);
@@ -406,7 +413,8 @@ std::string InstrumentDocument::storeValue(pugi::xml_node node, std::string_view
 }
 
 std::string InstrumentDocument::writeOwnValue(int layerIndex, pugi::xml_node owner, std::string_view element,
-                                              int subIndex, std::string_view attribute, std::string_view value) {
+                                              int subIndex, std::string_view attribute,
+                                              std::string_view value) {
     std::string_view ownerElement = element;
     if (layerIndex == none && element != "TuningTable")
         ownerElement = {};
@@ -418,14 +426,18 @@ std::string InstrumentDocument::writeOwnValue(int layerIndex, pugi::xml_node own
     return stored != value ? stored : std::string();
 }
 
-std::string InstrumentDocument::setValue(int layerIndex, int splitIndex, std::string_view element, int subIndex,
-                                         std::string_view attribute, std::string_view value) {
+std::string InstrumentDocument::setValue(int layerIndex, int splitIndex, std::string_view element,
+                                         int subIndex, std::string_view attribute, std::string_view value) {
+    // An attribute without a name could not be written back as XML.
+    if (attribute.empty())
+        return {};
     if (layerIndex == none)
         return writeOwnValue(none, root(), element, subIndex, attribute, value);
     if (splitIndex == none) {
         if (layerIndex != allLayers) {
             const pugi::xml_node layerNode = layer(layerIndex);
-            return layerNode ? writeOwnValue(layerIndex, layerNode, element, subIndex, attribute, value) : std::string();
+            return layerNode ? writeOwnValue(layerIndex, layerNode, element, subIndex, attribute, value)
+                             : std::string();
         }
         for (int l = 0; l < layerCount(); ++l)
             writeOwnValue(l, layer(l), element, subIndex, attribute, value);
@@ -516,8 +528,10 @@ void InstrumentDocument::writeSplitValue(int layerIndex, int splitIndex, pugi::x
     } else if (element == "Mixer" && subIndex == none) {
         if (attribute == "AutoFx") {
             if (readInteger(value) != 0) {
-                const double send = automaticEffectSend(attributeReal(node, "Volume"), attributeReal(node, "Pan"));
-                storeValue(node, element, layerIndex, splitIndex, none, "FxSend", formatRealThreeDecimals(send));
+                const double send =
+                    automaticEffectSend(attributeReal(node, "Volume"), attributeReal(node, "Pan"));
+                storeValue(node, element, layerIndex, splitIndex, none, "FxSend",
+                           formatRealThreeDecimals(send));
             }
         } else if (isOneOf(attribute, {"Volume", "Pan", "FxSend"}) && attributeInteger(node, "AutoFx") != 0) {
             const double volume = attribute == "Volume" ? readDouble(value) : attributeReal(node, "Volume");
@@ -546,7 +560,8 @@ void InstrumentDocument::writeSplitValue(int layerIndex, int splitIndex, pugi::x
 }
 
 void InstrumentDocument::rescaleCutOff(int layerIndex, int splitIndex, std::string_view oldType,
-                                       std::string_view oldSlope, std::string_view newType, std::string_view newSlope) {
+                                       std::string_view oldSlope, std::string_view newType,
+                                       std::string_view newSlope) {
     const pugi::xml_node splitNode = split(layerIndex, splitIndex);
     if (splitNode)
         rescaleCutOffOf(splitNode, layerIndex, splitIndex, oldType, oldSlope, newType, newSlope);
@@ -569,8 +584,10 @@ void InstrumentDocument::rescaleCutOffOf(pugi::xml_node splitNode, int layerInde
         attributeReal(filter, "Resonance") == 0.0)
         return;
     const double scale = static_cast<double>(oldFactor) / static_cast<double>(newFactor);
-    storeValue(filter, "Filter", layerIndex, splitIndex, none, "Frequency", formatReal(std::min(frequency * scale, 1.0)));
-    storeValue(filter, "Filter", layerIndex, splitIndex, none, "FreqOffset", formatReal(std::min(offset * scale, 1.0)));
+    storeValue(filter, "Filter", layerIndex, splitIndex, none, "Frequency",
+               formatReal(std::min(frequency * scale, 1.0)));
+    storeValue(filter, "Filter", layerIndex, splitIndex, none, "FreqOffset",
+               formatReal(std::min(offset * scale, 1.0)));
 }
 
 int InstrumentDocument::loadDocument(pugi::xml_node element, std::string_view targetFormat) {

@@ -14,7 +14,7 @@
 namespace vtb {
 
 class InstrumentDocument {
-public:
+  public:
     // Index value that stands for "none" (no layer, no split, no segment).
     static constexpr int none = -3;
     // setValue addressing: every layer, every split, every selected split.
@@ -38,6 +38,7 @@ public:
     void linkAdaptation(InstrumentAdaptation* adaptation) { adaptation_ = adaptation; }
     [[nodiscard]] InstrumentCompilerLink* compiler() const { return compiler_; }
     [[nodiscard]] InstrumentSampleLink* samplePool() const { return samplePool_; }
+    [[nodiscard]] InstrumentAdaptation* adaptation() const { return adaptation_; }
 
     // Replaces the whole document by a new instrument with one empty layer. With `notifyCompiler` a
     // linked compiler is cleared and given the new instrument, which is then adapted to the compiler's
@@ -72,8 +73,8 @@ public:
     // "TuningTable" the tuning table), split -3 a layer or one of its tables (layer -1: of every layer); no
     // value rule applies to these. Returns the text stored
     // for the current split when it differs from `value`, else the empty text.
-    std::string setValue(int layer, int split, std::string_view element, int subIndex, std::string_view attribute,
-                         std::string_view value);
+    std::string setValue(int layer, int split, std::string_view element, int subIndex,
+                         std::string_view attribute, std::string_view value);
 
     // Brings a parsed element tree of an older version up to the current one in place. False when its
     // version cannot be handled (below 0.91, above 2.03) or it is nested too deeply; the tree may then
@@ -108,14 +109,16 @@ public:
     // "CurrentLayer" and "CurrentSplit" follow.
     void selectSplit(int layer, int split);
 
-private:
+  private:
     void clearContent();
     pugi::xml_node newLayer(pugi::xml_node before);
     void fillSplit(pugi::xml_node splitNode, std::string_view algorithm, int startNote, int endNote,
                    bool noteOffLayer);
-    [[nodiscard]] pugi::xml_node addressedElement(pugi::xml_node owner, std::string_view element, int subIndex) const;
-    void writeSplitValue(int layer, int split, pugi::xml_node splitNode, std::string_view element, int subIndex,
-                         std::string_view attribute, std::string value, std::string& currentResult);
+    [[nodiscard]] pugi::xml_node addressedElement(pugi::xml_node owner, std::string_view element,
+                                                  int subIndex) const;
+    void writeSplitValue(int layer, int split, pugi::xml_node splitNode, std::string_view element,
+                         int subIndex, std::string_view attribute, std::string value,
+                         std::string& currentResult);
     void rescaleCutOffOf(pugi::xml_node splitNode, int layer, int split, std::string_view oldType,
                          std::string_view oldSlope, std::string_view newType, std::string_view newSlope);
     std::string writeOwnValue(int layer, pugi::xml_node owner, std::string_view element, int subIndex,

@@ -14,7 +14,8 @@ bool parseInstrumentText(std::string_view text, std::string_view fileName, pugi:
     const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size(), pugi::parse_default);
     if (!result) {
         message = "XML error in " +
-                  describeParseError(fileName, text, result.offset > 0 ? static_cast<std::size_t>(result.offset) : 0,
+                  describeParseError(fileName, text,
+                                     result.offset > 0 ? static_cast<std::size_t>(result.offset) : 0,
                                      result.description());
         document.reset();
         return false;

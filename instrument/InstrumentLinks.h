@@ -13,7 +13,7 @@ namespace vtb {
 class InstrumentDocument;
 
 class InstrumentCompilerLink {
-public:
+  public:
     virtual ~InstrumentCompilerLink() = default;
 
     // The chip keyword the compiler compiles for; empty while none is set.
@@ -27,12 +27,13 @@ public:
     // Follows one attribute change. `layer` is negative for the root, `split` negative for a layer,
     // `subIndex` -3 when no segment or point is addressed. Returns the value the chip realises when it
     // differs from `value` (the corrected text), else the empty text.
-    [[nodiscard]] virtual std::string applyAttribute(std::string_view element, int layer, int split, int subIndex,
-                                                     std::string_view attribute, std::string_view value) = 0;
+    [[nodiscard]] virtual std::string applyAttribute(std::string_view element, int layer, int split,
+                                                     int subIndex, std::string_view attribute,
+                                                     std::string_view value) = 0;
 };
 
 class InstrumentSampleLink {
-public:
+  public:
     virtual ~InstrumentSampleLink() = default;
 
     // Bytes of sample data that the splits of `document` use.
@@ -40,12 +41,14 @@ public:
 };
 
 class InstrumentAdaptation {
-public:
+  public:
     virtual ~InstrumentAdaptation() = default;
 
     // Rewrites `document` into the closest form that `targetFormat` can play. True when nothing had to
     // be changed that the designer must be told about.
     virtual bool adaptToTarget(InstrumentDocument& document, std::string_view targetFormat) = 0;
+    // Whether the last adaptation deleted layers or splits (the compiled structure is then stale).
+    [[nodiscard]] virtual bool removedLayersOrSplits() const = 0;
 };
 
 } // namespace vtb

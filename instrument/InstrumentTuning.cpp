@@ -11,13 +11,14 @@ namespace vtb {
 namespace {
 
 struct LimitRow {
-    const char* element; // a tag, or a tag prefix ending in "*"
+    const char* element;   // a tag, or a tag prefix ending in "*"
     const char* attribute; // "*" for every attribute
     std::optional<double> minimum;
     std::optional<double> maximum;
 };
 
 // The first row that matches gives the limits.
+// clang-format off
 // element           attribute          minimum   maximum
 constexpr std::array<LimitRow, 37> limitRows{{
     {"",              "*",               1.0,      127.0},
@@ -59,6 +60,8 @@ constexpr std::array<LimitRow, 37> limitRows{{
     {"LFO*",          "Attack",          0.0,      1280.0},
 }};
 
+// clang-format on
+
 // Every other attribute of an LFO has a minimum only.
 constexpr LimitRow lfoOtherwise{"LFO*", "*", 0.0, std::nullopt};
 
@@ -69,7 +72,8 @@ bool elementMatches(std::string_view pattern, std::string_view element) {
 }
 
 bool rowMatches(const LimitRow& row, std::string_view element, std::string_view attribute) {
-    return elementMatches(row.element, element) && (std::string_view(row.attribute) == "*" || attribute == row.attribute);
+    return elementMatches(row.element, element) &&
+           (std::string_view(row.attribute) == "*" || attribute == row.attribute);
 }
 
 } // namespace
@@ -83,8 +87,8 @@ ValueLimits valueLimits(std::string_view element, std::string_view attribute) {
     return {};
 }
 
-double offsetAll(InstrumentDocument& document, std::string_view element, std::string_view attribute, double amount,
-                 int subIndex) {
+double offsetAll(InstrumentDocument& document, std::string_view element, std::string_view attribute,
+                 double amount, int subIndex) {
     if (amount == 0.0 || !std::isfinite(amount))
         return 0.0;
     const ValueLimits limits = valueLimits(element, attribute);
@@ -139,7 +143,8 @@ void applyTuning(InstrumentDocument& document, const TuningOffsets& offsets) {
         int segments = 0;
         for (int layer = 0; layer < document.layerCount(); ++layer)
             for (int split = 0; split < document.splitCount(layer); ++split)
-                segments = std::max(segments, elementChildCount(firstChildNamed(document.split(layer, split), "Envelope1")));
+                segments = std::max(
+                    segments, elementChildCount(firstChildNamed(document.split(layer, split), "Envelope1")));
         // Segments 0 and 1 are the initial level and the attack; the decay shortens the rest.
         for (int segment = 2; segment < segments; ++segment)
             offsetAll(document, "Envelope1", "Rate", -offsets.decay, segment);

@@ -31,8 +31,8 @@ struct ValueLimits {
 // when that is not -3). One amount serves all splits: it is reduced so that no split passes the limit
 // in the direction of the change. The values are written through setValue, so its rules apply.
 // Returns the amount used.
-double offsetAll(InstrumentDocument& document, std::string_view element, std::string_view attribute, double amount,
-                 int subIndex = InstrumentDocument::none);
+double offsetAll(InstrumentDocument& document, std::string_view element, std::string_view attribute,
+                 double amount, int subIndex = InstrumentDocument::none);
 
 // Applies each non-zero component in turn: volume, pan, decay (the rates of "Envelope1" from segment 2
 // on), effect send, coarse tune and fine tune (of the sample and of the four FM operators).

@@ -17,18 +17,18 @@ namespace {
 
 // Calls `visit` for every child of the first (root children - trailing) children of the root: the
 // splits of the layers when `trailing` fixed elements follow the layers.
-template <typename Visit>
-void forEachSplit(pugi::xml_node root, int trailing, Visit visit) {
+template <typename Visit> void forEachSplit(pugi::xml_node root, int trailing, Visit visit) {
     int layers = elementChildCount(root) - trailing;
-    for (pugi::xml_node layer = elementChild(root, 0); layer && layers > 0; layer = nextElement(layer), --layers)
+    for (pugi::xml_node layer = elementChild(root, 0); layer && layers > 0;
+         layer = nextElement(layer), --layers)
         for (pugi::xml_node split = elementChild(layer, 0); split; split = nextElement(split))
             visit(split);
 }
 
-template <typename Visit>
-void forEachLayer(pugi::xml_node root, int trailing, Visit visit) {
+template <typename Visit> void forEachLayer(pugi::xml_node root, int trailing, Visit visit) {
     int layers = elementChildCount(root) - trailing;
-    for (pugi::xml_node layer = elementChild(root, 0); layer && layers > 0; layer = nextElement(layer), --layers)
+    for (pugi::xml_node layer = elementChild(root, 0); layer && layers > 0;
+         layer = nextElement(layer), --layers)
         visit(layer);
 }
 
@@ -44,7 +44,9 @@ void appendNewTable(pugi::xml_node parent, const char* tag) {
     appendTablePoint(table, 127, "0");
 }
 
-void setCategory(pugi::xml_node split, int repeat) { setAttributeText(split, "Category", repeat != 0 ? "Repeat" : "Default"); }
+void setCategory(pugi::xml_node split, int repeat) {
+    setAttributeText(split, "Category", repeat != 0 ? "Repeat" : "Default");
+}
 
 // Levels become decibels.
 void levelsToDecibels(pugi::xml_node root) {
@@ -58,7 +60,8 @@ void levelsToDecibels(pugi::xml_node root) {
         } else if (algorithm == "FM") {
             for (const char* tag : {"FM_Operator1", "FM_Operator2", "FM_Operator3", "FM_Operator4"})
                 if (pugi::xml_node fmOperator = firstChildNamed(split, tag))
-                    setAttributeReal(fmOperator, "Amplitude", decibelsOrFloor(attributeReal(fmOperator, "Amplitude")));
+                    setAttributeReal(fmOperator, "Amplitude",
+                                     decibelsOrFloor(attributeReal(fmOperator, "Amplitude")));
         }
     });
 }
@@ -82,7 +85,8 @@ void repairCategories(pugi::xml_node root) {
         pugi::xml_node order = elementChild(lastElementChild(root), 0);
         if (order && !firstChildNamed(order, "Repeat"))
             order.append_child("Repeat");
-        pugi::xml_node kill = firstChildNamed(firstChildNamed(root, "Category"), "KillActiveVoicesSameCategorySameNote");
+        pugi::xml_node kill =
+            firstChildNamed(firstChildNamed(root, "Category"), "KillActiveVoicesSameCategorySameNote");
         if (kill) {
             if (!firstChildNamed(kill, "Default"))
                 kill.append_child("Default");
@@ -106,7 +110,8 @@ void dropCategories(pugi::xml_node root) {
         if (layer != category)
             firstSplit = elementChild(layer, 0);
     const pugi::xml_attribute splitCategory = firstSplit.attribute("Category");
-    setAttributeText(root, "KillSameNote", splitCategory && std::string_view(splitCategory.value()) != "Default" ? "1" : "0");
+    setAttributeText(root, "KillSameNote",
+                     splitCategory && std::string_view(splitCategory.value()) != "Default" ? "1" : "0");
     if (category)
         root.remove_child(category);
 
@@ -154,7 +159,8 @@ void setVelocityModulationPoints(pugi::xml_node node, const std::string& prefix,
 }
 
 void clearNegativeSlopeWithoutOffset(pugi::xml_node filter, const std::string& prefix) {
-    if (attributeInteger(filter, prefix + "VelOffset") == 0 && attributeReal(filter, prefix + "VelSlope") < 0.0)
+    if (attributeInteger(filter, prefix + "VelOffset") == 0 &&
+        attributeReal(filter, prefix + "VelSlope") < 0.0)
         setAttributeText(filter, prefix + "VelSlope", "0");
 }
 
@@ -249,7 +255,8 @@ void invertFullOffsetForRisingSlope(pugi::xml_node node, const std::string& pref
 
 void correctSendsAndOffsets(pugi::xml_node root) {
     forEachSplit(root, 2, [](pugi::xml_node split) {
-        if (pugi::xml_node mixer = firstChildNamed(split, "Mixer"); mixer && readBoolean(attributeText(mixer, "AutoFx"))) {
+        if (pugi::xml_node mixer = firstChildNamed(split, "Mixer");
+            mixer && readBoolean(attributeText(mixer, "AutoFx"))) {
             const double send = attributeReal(mixer, "Volume") +
                                 decibelsOrFloor(1.0 - 0.5 * std::fabs(attributeReal(mixer, "Pan")));
             if (std::fabs(send - attributeReal(mixer, "FxSend")) > 0.5)
@@ -336,7 +343,8 @@ void moveKeyboardTablesToLayers(pugi::xml_node root) {
             }
             pugi::xml_node first = elementChild(layerTable, 0);
             if (!first || attributeInteger(first, "Key") != 0) {
-                pugi::xml_node point = first ? layerTable.insert_child_before("Segment", first) : layerTable.append_child("Segment");
+                pugi::xml_node point = first ? layerTable.insert_child_before("Segment", first)
+                                             : layerTable.append_child("Segment");
                 setAttributeText(point, "Key", "0");
                 setAttributeText(point, "Value", "0");
             }
@@ -360,7 +368,8 @@ bool InstrumentDocument::upgradeDocument(pugi::xml_node element) {
     if (version < currentVersion) {
         if (version < 1.0)
             forEachSplit(element, 0, [](pugi::xml_node split) {
-                setAttributeInteger(split, "MinVel", static_cast<long long>(attributeInteger(split, "MinVel")) + 1);
+                setAttributeInteger(split, "MinVel",
+                                    static_cast<long long>(attributeInteger(split, "MinVel")) + 1);
             });
         if (version < 1.01)
             levelsToDecibels(element);
@@ -385,7 +394,8 @@ bool InstrumentDocument::upgradeDocument(pugi::xml_node element) {
         if (version < 1.42) {
             if (attributeText(element, "KeyOffEnvModulation") == "Off")
                 setAttributeText(element, "KeyOffEnvModulation", "1");
-            forEachLayer(element, 2, [](pugi::xml_node layer) { setAttributeText(layer, "KeyOffIgnored", "0"); });
+            forEachLayer(element, 2,
+                         [](pugi::xml_node layer) { setAttributeText(layer, "KeyOffIgnored", "0"); });
         }
         if (version < 1.43)
             setAttributeText(element, "LegacyVelocity", version >= 1.4 ? "0" : "1");

@@ -79,7 +79,8 @@ void clipTableToRange(pugi::xml_node table, int startNote, int endNote) {
             firstKept = point.node;
     }
     if (addStart) {
-        pugi::xml_node point = firstKept ? table.insert_child_before("Segment", firstKept) : table.append_child("Segment");
+        pugi::xml_node point =
+            firstKept ? table.insert_child_before("Segment", firstKept) : table.append_child("Segment");
         setPoint(point, startNote, startValue);
     }
     if (addEnd)

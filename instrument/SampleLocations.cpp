@@ -11,7 +11,9 @@
 namespace vtb {
 namespace {
 
-bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+bool isPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // Splits off the last component of a directory path; drive colons separate as well.
 bool splitLastComponent(std::string_view path, std::string_view& rest, std::string_view& last) {
@@ -36,7 +38,8 @@ std::size_t afterFirstOccurrenceIgnoringCase(std::string_view text, std::string_
 // The host file for a directory and a file name as the document holds them: relative directories are
 // taken against the document's directory, names matched ignoring case as the document's home system
 // would.
-std::string hostFile(const std::string& documentDirectory, std::string_view directory, std::string_view name) {
+std::string hostFile(const std::string& documentDirectory, std::string_view directory,
+                     std::string_view name) {
     return findIgnoringCase(joinPath(resolveDocumentPath(documentDirectory, directory), name));
 }
 
@@ -87,16 +90,16 @@ bool resolveSamples(InstrumentDocument& document, const std::string& file, int f
     std::string oldHead;
     std::string newHead;
     if (oldDirectory != newDirectory) {
-        document.setValue(InstrumentDocument::none, InstrumentDocument::none, "", InstrumentDocument::none, "Path",
-                          newDirectory);
+        document.setValue(InstrumentDocument::none, InstrumentDocument::none, "", InstrumentDocument::none,
+                          "Path", newDirectory);
         std::string_view oldRest = oldDirectory;
         std::string_view newRest = newDirectory;
         std::string_view oldStripped;
         std::string_view newStripped;
         std::string_view oldLast;
         std::string_view newLast;
-        while (splitLastComponent(oldRest, oldStripped, oldLast) && splitLastComponent(newRest, newStripped, newLast) &&
-               equalsIgnoringCase(oldLast, newLast)) {
+        while (splitLastComponent(oldRest, oldStripped, oldLast) &&
+               splitLastComponent(newRest, newStripped, newLast) && equalsIgnoringCase(oldLast, newLast)) {
             oldRest = oldStripped;
             newRest = newStripped;
         }
@@ -110,8 +113,10 @@ bool resolveSamples(InstrumentDocument& document, const std::string& file, int f
         for (int split = 0; split < document.splitCount(layer); ++split) {
             if (document.getValue(layer, split, "", InstrumentDocument::none, "Algorithm") != "Sample")
                 continue;
-            const std::string sample = document.getValue(layer, split, "Wave", InstrumentDocument::none, "SampleName");
-            std::string path = document.getValue(layer, split, "Wave", InstrumentDocument::none, "SamplePath");
+            const std::string sample =
+                document.getValue(layer, split, "Wave", InstrumentDocument::none, "SampleName");
+            std::string path =
+                document.getValue(layer, split, "Wave", InstrumentDocument::none, "SamplePath");
             const auto storePath = [&](const std::string& value) {
                 document.setValue(layer, split, "Wave", InstrumentDocument::none, "SamplePath", value);
             };

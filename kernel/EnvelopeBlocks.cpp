@@ -8,7 +8,7 @@ namespace vtb {
 
 namespace {
 
-//                                    name        word high low
+// Rows: field(name, word, high bit, low bit), bit(name, word, bit), fullWord(name, word).
 constexpr std::array<FieldRow, 4> kEG{
     field("InitAmplitude", 0, 14, 8),
     field("DynEG", 0, 7, 3),

@@ -1,6 +1,7 @@
 #include "kernel/InstrumentCompiler.h"
 
 #include "kernel/InstrumentSource.h"
+#include "kernel/SamplePoolView.h"
 #include "kernel/ValueText.h"
 #include "platform/TextNumbers.h"
 
@@ -12,7 +13,7 @@ namespace vtb {
 
 namespace {
 
-enum class Scope { Instrument, Layer, Split };
+using Scope = InstrumentCompiler::RuleScope;
 
 constexpr int kNone = InstrumentSource::kNone;
 
@@ -60,31 +61,15 @@ void interpolateTable(const std::vector<TablePoint>& points, int firstKey, int l
 
 } // namespace
 
-struct InstrumentCompiler::AttributeCall {
-    std::string_view element;
-    std::string_view elementFamily; // element without its number
-    int elementNumber = 0;
-    int layer = kNone;
-    int split = kNone;
-    int subIndex = kNone;
-    std::string_view attribute;
-    std::string_view value;
-    int globalIndex = -1; // split attributes: the split's global index
-};
-
-// One translation rule: the attributes of `element` (without its number; empty for the root, layer or
-// split itself) at one level. An empty attribute matches every attribute of the element.
-struct InstrumentCompiler::RuleRow {
-    Scope scope;
-    std::string_view element;
-    std::string_view attribute;
-    Rule rule;
-};
-
 const std::vector<InstrumentCompiler::RuleRow>& InstrumentCompiler::rules() {
+    static const std::vector<RuleRow> table = buildRules();
+    return table;
+}
+
+std::vector<InstrumentCompiler::RuleRow> InstrumentCompiler::buildRules() {
     using C = InstrumentCompiler;
-    static const std::vector<RuleRow> table{
-        // scope             element                attribute                              rule
+    std::vector<RuleRow> table{
+        // {scope, element, attribute, rule}
         {Scope::Instrument, "", "KeyOffEnvModulation", &C::applyKeyOffEnvModulation},
         {Scope::Instrument, "", "NoLegato", &C::applyNoLegato},
         {Scope::Instrument, "", "LegatoMode", &C::applyLegatoMode},
@@ -103,7 +88,53 @@ const std::vector<InstrumentCompiler::RuleRow>& InstrumentCompiler::rules() {
         {Scope::Split, "", "MinVel", &C::applyMinVel},
         {Scope::Split, "", "MaxVel", &C::applyMaxVel},
         {Scope::Split, "", "RealTimeGroup", &C::applyRealTimeGroup},
+        // Levels, filter and mixer.
+        {Scope::Split, "OscAmp", "Amplitude", &C::applyOscAmpAmplitude},
+        {Scope::Split, "OscAmp", "KbdTable", &C::applyTargetKeyboardTable},
+        {Scope::Split, "Filter", "FilterType", &C::applyFilterType},
+        {Scope::Split, "Filter", "FilterSlope", &C::applyFilterSlope},
+        {Scope::Split, "Filter", "SoftClipping", &C::applySoftClipping},
+        {Scope::Split, "Filter", "Frequency", &C::applyFilterFrequency},
+        {Scope::Split, "Filter", "KbdTable", &C::applyTargetKeyboardTable},
+        {Scope::Split, "Filter", "Env2Amount", &C::applyFilterEnvelopeAmount},
+        {Scope::Split, "Filter", "LFO2Amount", &C::applyTargetLfoAmount},
+        {Scope::Split, "Filter", "FreqOffset", &C::applyFilterOffset},
+        {Scope::Split, "Filter", "Resonance", &C::applyResonance},
+        {Scope::Split, "Amplifier", "Volume", &C::applyAmplifierVolume},
+        {Scope::Split, "Amplifier", "KbdTable", &C::applyTargetKeyboardTable},
+        {Scope::Split, "Amplifier", "LFO2Amount", &C::applyTargetLfoAmount},
+        {Scope::Split, "Mixer", "Volume", &C::applyMixerLevels},
+        {Scope::Split, "Mixer", "Pan", &C::applyMixerLevels},
+        {Scope::Split, "Mixer", "FxSend", &C::applyFxSend},
+        // Sample playback.
+        {Scope::Split, "Wave", "SampleName", &C::applySampleFile},
+        {Scope::Split, "Wave", "SamplePath", &C::applySampleFile},
+        {Scope::Split, "Wave", "SampleRate", &C::applySampleFormat},
+        {Scope::Split, "Wave", "UnityNote", &C::applySampleFormat},
+        {Scope::Split, "Wave", "Channel", &C::applyChannel},
+        {Scope::Split, "Wave", "Bits", &C::applyBits},
+        {Scope::Split, "Wave", "Delay", &C::applyWaveDelay},
+        {Scope::Split, "Wave", "SampleStart", &C::applySampleStart},
+        {Scope::Split, "Wave", "LegatoStartOffset", &C::applyLegatoStartOffset},
+        {Scope::Split, "Wave", "LoopType", &C::applyLoopType},
+        {Scope::Split, "Wave", "LoopStart", &C::applyLoopStart},
+        {Scope::Split, "Wave", "LoopEnd", &C::applyLoopEnd},
+        {Scope::Split, "Wave", "LoopTuning", &C::applyLoopTuning},
+        {Scope::Split, "Wave", "CoarseTune", &C::applyPitch},
+        {Scope::Split, "Wave", "FineTune", &C::applyPitch},
+        {Scope::Split, "Wave", "KbdType", &C::applyWaveKeyboardType},
+        {Scope::Split, "Wave", "Env3Amount", &C::applyPitchEnvelopeAmount},
+        {Scope::Split, "Wave", "LFO1Amount", &C::applyPitchLfoAmount},
     };
+    // The velocity attributes of the three modulated level targets share one rule.
+    static constexpr std::array<std::string_view, 7> kVelocityAttributes{
+        "VelOffset", "VelSlope", "MinVelModX", "MaxVelModX", "MinVelModY", "MaxVelModY", "VelCurve"};
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kVelocityTargets{
+        {{"OscAmp", ""}, {"Amplifier", ""}, {"Filter", "Freq"}, {"Filter", "Reso"}}};
+    for (const auto& [element, prefix] : kVelocityTargets)
+        for (const std::string_view attribute : kVelocityAttributes)
+            table.push_back({Scope::Split, std::string(element), std::string(prefix) + std::string(attribute),
+                             &C::applyVelocity});
     return table;
 }
 
@@ -117,6 +148,11 @@ InstrumentCompiler::~InstrumentCompiler() = default;
 void InstrumentCompiler::setDocument(const InstrumentSource* document) {
     const std::lock_guard lock(mutex_);
     document_ = document;
+}
+
+void InstrumentCompiler::setSamplePool(const SamplePoolView* pool) {
+    const std::lock_guard lock(mutex_);
+    pool_ = pool;
 }
 
 bool InstrumentCompiler::setTargetFormat(std::string_view keyword) {
@@ -550,6 +586,15 @@ void setKeyboardTableKeys(SplitParameterSet& set, bool firstKey, int key) {
     set.dirty = true;
 }
 } // namespace
+
+SplitParameterSet& InstrumentCompiler::splitSetOf(const AttributeCall& call) {
+    return *splitSets_[static_cast<std::size_t>(call.globalIndex)];
+}
+
+std::string InstrumentCompiler::splitValue(const AttributeCall& call, std::string_view element,
+                                           std::string_view attribute) const {
+    return documentValue(call.layer, call.split, element, kNone, attribute);
+}
 
 std::string InstrumentCompiler::applyStartNote(const AttributeCall& call) {
     const int note = readInteger(call.value);

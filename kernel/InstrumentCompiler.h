@@ -26,6 +26,7 @@
 namespace vtb {
 
 class InstrumentSource;
+class SamplePoolView;
 
 class InstrumentCompiler {
   public:
@@ -37,6 +38,9 @@ class InstrumentCompiler {
     // The document whose attributes the rules read besides the one being applied; may be null (every
     // attribute then reads as empty). Not owned.
     void setDocument(const InstrumentSource* document);
+    // The sample pool whose placement the wave rules read; may be null (no sample is then in the
+    // pool). Not owned.
+    void setSamplePool(const SamplePoolView* pool);
 
     // Accepts "SNDF", "SNDD", "SNDC", "SNDE", "SNDB", "SNDA" only; false keeps the old format. The
     // pointer offset follows the given keyword either way (2 for "SNDF" and "SNDD", else 1).
@@ -62,6 +66,20 @@ class InstrumentCompiler {
     // instrument, split < 0 the layer; subIndex is the index of a repeated child element, or -3.
     std::string applyAttribute(std::string_view element, int layer, int split, int subIndex,
                                std::string_view attribute, std::string_view value);
+
+    // Envelope segments, for the loader and an editing host: n is the envelope element's number (1..3),
+    // d a document segment index (the chip segment is d - 1).
+    [[nodiscard]] int envelopeSegmentCount(int layer, int split, int n) const;
+    void insertEnvelopeSegment(int layer, int split, int n, int d);
+    void removeEnvelopeSegment(int layer, int split, int n, int d);
+    // Makes the chip segment counts of the split's three envelopes match the document's
+    // ("SegmentNb" - 1 of "Envelope1".."Envelope3"), adding default segments or removing the last ones.
+    void matchEnvelopeSegments(int layer, int split);
+
+    // The routings that decide which envelopes, modulators and keyboard tables a split carries.
+    void routeEnvelopes(int layer, int split);
+    void routeModulators(int layer, int split);
+    void routeKeyboardTables(int layer, int split);
 
     // Assembles the instrument header at the start of the word buffer; returns its size in words.
     int writeInstrumentHeader();
@@ -97,12 +115,32 @@ class InstrumentCompiler {
     // The compiler's lock, for an editing host that needs several operations to be one.
     [[nodiscard]] std::recursive_mutex& mutex() const { return mutex_; }
 
-    struct AttributeCall;
+    // One applyAttribute call as the rules see it.
+    struct AttributeCall {
+        std::string_view element;
+        std::string_view elementFamily; // element without its number
+        int elementNumber = 0;
+        int layer = -3;
+        int split = -3;
+        int subIndex = -3;
+        std::string_view attribute;
+        std::string_view value;
+        int globalIndex = -1; // split attributes: the split's global index
+    };
+    enum class RuleScope { Instrument, Layer, Split };
 
   private:
     using Rule = std::string (InstrumentCompiler::*)(const AttributeCall&);
-    struct RuleRow;
+    // One translation rule: the attributes of `element` (without its number; empty for the root, layer
+    // or split itself) at one level. An empty attribute matches every attribute of the element.
+    struct RuleRow {
+        RuleScope scope;
+        std::string element;
+        std::string attribute;
+        Rule rule;
+    };
     static const std::vector<RuleRow>& rules();
+    static std::vector<RuleRow> buildRules();
 
     [[nodiscard]] TargetFormat format() const;
     [[nodiscard]] std::string documentValue(int layer, int split, std::string_view element, int subIndex,
@@ -134,14 +172,66 @@ class InstrumentCompiler {
     std::string applyAutoSampleVarGroup(const AttributeCall& call);
     std::string applyKeyboardTable(const AttributeCall& call);
     // Split-level rules.
+    [[nodiscard]] SplitParameterSet& splitSetOf(const AttributeCall& call);
+    [[nodiscard]] std::string splitValue(const AttributeCall& call, std::string_view element,
+                                         std::string_view attribute) const;
     std::string applyStartNote(const AttributeCall& call);
     std::string applyEndNote(const AttributeCall& call);
     std::string applyMinVel(const AttributeCall& call);
     std::string applyMaxVel(const AttributeCall& call);
     std::string applyRealTimeGroup(const AttributeCall& call);
+    // Envelopes, LFOs and routing (ModulationRules.cpp).
+    void routeEnvelopesOf(int globalIndex);
+    void routeModulatorsOf(int globalIndex);
+    void routeKeyboardTablesOf(int globalIndex);
+    [[nodiscard]] double envelopeLevel(const AttributeCall& call, int segment) const;
+    void setSustainCode(const AttributeCall& call, int sustain, int code);
+    std::string applyEnvelope(const AttributeCall& call);
+    std::string applyEnvelopeCodes(const AttributeCall& call);
+    std::string applyLfo(const AttributeCall& call);
+    // Levels, filter and velocity modulation (LevelRules.cpp).
+    [[nodiscard]] bool legacyVelocity() const;
+    std::string applyVelocity(const AttributeCall& call);
+    std::string applyOscAmpAmplitude(const AttributeCall& call);
+    std::string applyTargetKeyboardTable(const AttributeCall& call);
+    std::string applyFilterType(const AttributeCall& call);
+    std::string applyFilterSlope(const AttributeCall& call);
+    std::string applySoftClipping(const AttributeCall& call);
+    std::string applyFilterFrequency(const AttributeCall& call);
+    std::string applyFilterEnvelopeAmount(const AttributeCall& call);
+    std::string applyTargetLfoAmount(const AttributeCall& call);
+    std::string applyFilterOffset(const AttributeCall& call);
+    std::string applyResonance(const AttributeCall& call);
+    std::string applyAmplifierVolume(const AttributeCall& call);
+    std::string applyMixerLevels(const AttributeCall& call);
+    std::string applyFxSend(const AttributeCall& call);
+    // Sample playback (WaveRules.cpp).
+    [[nodiscard]] int sampleIndexOf(const AttributeCall& call) const;
+    [[nodiscard]] std::string channelSuffixOf(const AttributeCall& call) const;
+    [[nodiscard]] std::int64_t sampleBase(const AttributeCall& call, int index, bool right) const;
+    void checkLongSample(const AttributeCall& call);
+    // Runs the rule of another attribute of the split with its value in the document (when it has one).
+    std::string reapply(const AttributeCall& call, std::string_view element, std::string_view attribute);
+    std::string applySampleFile(const AttributeCall& call);
+    std::string applySampleFormat(const AttributeCall& call);
+    std::string applyChannel(const AttributeCall& call);
+    std::string applyBits(const AttributeCall& call);
+    std::string applyWaveDelay(const AttributeCall& call);
+    std::string applySampleStart(const AttributeCall& call);
+    std::string applyLegatoStartOffset(const AttributeCall& call);
+    std::string applyLoopType(const AttributeCall& call);
+    std::string applyLoopStart(const AttributeCall& call);
+    void applyLoopStartWith(const AttributeCall& call, std::string_view loopType);
+    std::string applyLoopEnd(const AttributeCall& call);
+    std::string applyLoopTuning(const AttributeCall& call);
+    std::string applyPitch(const AttributeCall& call);
+    std::string applyWaveKeyboardType(const AttributeCall& call);
+    std::string applyPitchEnvelopeAmount(const AttributeCall& call);
+    std::string applyPitchLfoAmount(const AttributeCall& call);
 
     mutable std::recursive_mutex mutex_;
     const InstrumentSource* document_ = nullptr;
+    const SamplePoolView* pool_ = nullptr;
     std::optional<TargetFormat> targetFormat_;
     int pointerOffset_ = 1;
     std::uint32_t baseAddress_ = 0;

@@ -49,7 +49,7 @@ bool ma1HasNoVct(const kernelObject& block) {
     return !flag(block, "Vct");
 }
 
-//                                     name           word high low
+// Rows: field(name, word, high bit, low bit), bit(name, word, bit), fullWord(name, word).
 constexpr std::array<FieldRow, 13> kMA1Word0New{
     bit("Kbd", 0, 15),
     field("VctNb", 0, 14, 13),

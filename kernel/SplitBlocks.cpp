@@ -42,7 +42,7 @@ int afterAllPointers(const kernelObject& block) {
 }
 
 // Words 3 onwards: the pointers present, then the block-count word.
-//                                    name     word  high low
+// Rows: field(name, word, high bit, low bit), bit(name, word, bit), fullWord(name, word).
 constexpr std::array<FieldRow, 16> kSplitHeaderTail{
     fullWord("Kbd0", 3).when(hasKeyboardPointer<0>),
     fullWord("Kbd1", 4).when(hasKeyboardPointer<1>),
@@ -229,7 +229,7 @@ int SplitHeader::convertValue(std::string_view name, int value, TargetFormat for
 
 namespace {
 
-//                                                  name         word high low
+// Rows: field(name, word, high bit, low bit), bit(name, word, bit), fullWord(name, word).
 constexpr std::array<FieldRow, 8> kSplitDefinitionSndf{
     bit("Stereo", 0, 15), field("StartNote", 0, 14, 8), bit("Rep", 0, 7),         field("MinVel", 0, 6, 0),
     bit("End", 1, 15),    field("EndNote", 1, 14, 8),   field("MaxVel", 1, 6, 0), fullWord("Pointer", 2),

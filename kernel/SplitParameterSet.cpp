@@ -170,4 +170,41 @@ int SplitParameterSet::getBlockParameter(std::string_view blockName, std::string
     return target != nullptr ? target->getParameter(parameter) : 0;
 }
 
+void SplitParameterSet::setModulatorUsed(int index, bool used) {
+    if (index < 0 || index > 1)
+        return;
+    modulatorUsed[static_cast<std::size_t>(index)] = used;
+    setBlockParameter("Mod(" + std::to_string(index) + ")", "Busy", used ? 1 : 0);
+    dirty = true;
+}
+
+namespace {
+EG* envelopeBlock(SplitParameterSet& set, int envelope) {
+    return dynamic_cast<EG*>(set.block("EG(" + std::to_string(envelope) + ")"));
+}
+} // namespace
+
+int SplitParameterSet::segmentCount(int envelope) const {
+    const auto* block = dynamic_cast<const EG*>(this->block("EG(" + std::to_string(envelope) + ")"));
+    return block != nullptr ? block->segmentCount() : 0;
+}
+
+void SplitParameterSet::insertSegment(int envelope, int index) {
+    if (EG* block = envelopeBlock(*this, envelope)) {
+        block->insertSegment(index);
+        dirty = true;
+    }
+}
+
+void SplitParameterSet::removeSegment(int envelope, int index) {
+    EG* block = envelopeBlock(*this, envelope);
+    if (block == nullptr || index < 0 || index >= block->segmentCount())
+        return;
+    const bool wasLast = index == block->segmentCount() - 1;
+    block->removeSegment(index);
+    if (wasLast && block->segmentCount() > 0)
+        block->setParameter("Code" + std::to_string(block->segmentCount() - 1), 3);
+    dirty = true;
+}
+
 } // namespace vtb

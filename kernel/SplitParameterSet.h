@@ -38,6 +38,14 @@ class SplitParameterSet {
     // 0 when the block or the parameter does not exist.
     [[nodiscard]] int getBlockParameter(std::string_view blockName, std::string_view parameter) const;
 
+    // Stores the used flag of Mod(index) and its Busy parameter; marks the set dirty.
+    void setModulatorUsed(int index, bool used);
+    // Segments of EG(envelope): a default segment (Code 3) inserted at `index`; removing the last
+    // segment makes the new last one Code 3.
+    [[nodiscard]] int segmentCount(int envelope) const;
+    void insertSegment(int envelope, int index);
+    void removeSegment(int envelope, int index);
+
     // Which of Kbd(0)..Kbd(3), EG(0)..EG(2), Mod(0), Mod(1) the split carries; none after construction.
     std::array<bool, 4> keyboardTableUsed{};
     std::array<bool, 3> envelopeUsed{};

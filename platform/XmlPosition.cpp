@@ -31,7 +31,8 @@ std::string describeParseError(std::string_view file, std::string_view text, std
                                std::string_view reason) {
     const TextPosition position = textPosition(text, offset);
     std::string message(file);
-    message += ", line " + std::to_string(position.line) + ", column " + std::to_string(position.column) + ": ";
+    message +=
+        ", line " + std::to_string(position.line) + ", column " + std::to_string(position.column) + ": ";
     message += reason;
     return message;
 }

@@ -17,7 +17,9 @@ void appendLines(std::string& text, const std::vector<std::string>& lines) {
     }
 }
 
-[[nodiscard]] int countOf(const std::vector<std::string>& lines) { return static_cast<int>(lines.size()); }
+[[nodiscard]] int countOf(const std::vector<std::string>& lines) {
+    return static_cast<int>(lines.size());
+}
 
 } // namespace
 
@@ -28,7 +30,8 @@ std::string logHeading(const std::string& now, const std::string& begin) {
     return "\t\t\t\t\t[" + now + " ; begin at " + begin + "]\n";
 }
 
-std::optional<std::string> composeLog(const BankMap& bankMap, const std::string& now, const std::string& begin) {
+std::optional<std::string> composeLog(const BankMap& bankMap, const std::string& now,
+                                      const std::string& begin) {
     const int informationCount = countOf(bankMap.informationLines);
     const int issueCount = countOf(bankMap.issues);
     const int nonCompatibilityCount = countOf(bankMap.nonCompatibilityReports);
@@ -62,14 +65,16 @@ std::optional<std::string> composeLog(const BankMap& bankMap, const std::string&
         text += formatMessage(formatIssueCount == 1 ? "\n\n%d \"format compatibility\" issue "
                                                     : "\n\n%d \"format compatibility\" issues ",
                               formatIssueCount);
-        text += formatMessage(instruments == 1 ? "found in %d instrument\n------\n" : "found in %d instruments\n------\n",
+        text += formatMessage(instruments == 1 ? "found in %d instrument\n------\n"
+                                               : "found in %d instruments\n------\n",
                               instruments);
         appendLines(text, bankMap.formatCompatibilityIssues);
     }
     if (!bankMap.conversionDetails.empty()) {
         const int instruments = bankMap.conversionDetailsInstrumentCount;
         text += "\n\nDetailed information for instrument format conversion ";
-        text += formatMessage(instruments == 1 ? "found in %d instrument\n------\n" : "found in %d instruments\n------\n",
+        text += formatMessage(instruments == 1 ? "found in %d instrument\n------\n"
+                                               : "found in %d instruments\n------\n",
                               instruments);
         appendLines(text, bankMap.conversionDetails);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The distinct sample files of a compilation: their file properties, how the instruments use them
 // ("usageStats." properties) and where the sample part placed them ("mapping." properties).
+// Editors' views of the pool (a filtered row list, board contents) are not part of this class.
 
 #include "sample/SampleProperties.h"
 #include "sample/UsageStats.h"

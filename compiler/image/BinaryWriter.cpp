@@ -24,7 +24,7 @@ constexpr std::size_t copyBufferBytes = 8192;
 
 // One output file: written under a temporary name, renamed when complete.
 class OutputFile {
-public:
+  public:
     explicit OutputFile(std::string finalPath) : finalPath_(std::move(finalPath)) {}
     ~OutputFile() { discard(); }
     OutputFile(const OutputFile&) = delete;
@@ -75,22 +75,26 @@ public:
 
     [[nodiscard]] const std::string& path() const { return finalPath_; }
 
-private:
+  private:
     std::string finalPath_;
     std::string temporaryPath_;
     int descriptor_ = -1;
 };
 
-// Reads `count` bytes at `offset` of a file; what lies beyond its end (or a missing file) is reported by
-// the number of bytes read.
-std::size_t readSome(int descriptor, std::uint64_t offset, std::uint8_t* bytes, std::size_t count) {
+// Reads `count` bytes at `offset` of a file into `bytes`; the number read, fewer where the file ends early.
+// `failed` is set on a read error.
+std::size_t readSome(int descriptor, std::uint64_t offset, std::uint8_t* bytes, std::size_t count,
+                     bool& failed) {
     if (descriptor < 0)
         return 0;
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0)
+            failed = true;
         if (got <= 0)
             break;
         done += static_cast<std::size_t>(got);
@@ -100,12 +104,16 @@ std::size_t readSome(int descriptor, std::uint64_t offset, std::uint8_t* bytes, 
 
 // Produces the words of one block, a buffer at a time.
 class BlockReader {
-public:
+  public:
     BlockReader(const MemoryImage& image, const ImageBlock& block) : block_(block) {
         const std::string path =
             block.type == BlockType::FileBacked ? block.sourceFile : image.stagingPath(block);
         if (!path.empty())
             descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // A block never written has no staging file yet; any other failure to read staged content would
+        // lose data. A missing source file of a file-backed block is completed with fill words instead.
+        if (descriptor_ < 0 && block.type != BlockType::FileBacked && !path.empty() && errno != ENOENT)
+            failed_ = true;
     }
     ~BlockReader() {
         if (descriptor_ >= 0)
@@ -114,20 +122,23 @@ public:
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
 
-    // Fills `bytes` with the words at [address, address + words).
-    void read(std::uint64_t address, std::size_t words, std::uint8_t* bytes) const {
+    // Fills `bytes` with the words at [address, address + words). False when staged content cannot be read.
+    [[nodiscard]] bool read(std::uint64_t address, std::size_t words, std::uint8_t* bytes) {
         const std::size_t count = words * 2;
         const bool fileBacked = block_.type == BlockType::FileBacked;
-        const std::uint64_t offset =
-            fileBacked ? (block_.sourceOffsetWords + (address - block_.start)) * 2 : (address - block_.start) * 2;
-        const std::size_t got = readSome(descriptor_, offset, bytes, count);
+        const std::uint64_t offset = fileBacked ? (block_.sourceOffsetWords + (address - block_.start)) * 2
+                                                : (address - block_.start) * 2;
+        bool readFailed = false;
+        const std::size_t got = readSome(descriptor_, offset, bytes, count, readFailed);
+        if (readFailed && !fileBacked)
+            failed_ = true;
         // A source file that ends early is completed with 0xD05E words; unwritten staged words are 0.
         for (std::size_t i = got; i < count; ++i)
             bytes[i] = fileBacked ? static_cast<std::uint8_t>(i % 2 == 0 ? fill_words::missingSource & 0xFF
                                                                          : fill_words::missingSource >> 8)
                                   : 0;
         if (block_.type != BlockType::Free)
-            return;
+            return !failed_;
         for (std::size_t i = 0; i < words; ++i) {
             const std::uint64_t at = address + i;
             const bool reserved = (block_.reservedAtStart && at < block_.dataStart()) ||
@@ -135,11 +146,13 @@ public:
             if (reserved)
                 putU16LE(bytes + 2 * i, fill_words::boundary);
         }
+        return !failed_;
     }
 
-private:
+  private:
     const ImageBlock& block_;
     int descriptor_ = -1;
+    bool failed_ = false;
 };
 
 } // namespace
@@ -153,7 +166,9 @@ std::string outputAccessIssueMessage(std::string_view outputBase) {
     return "Soundbank result file " + std::string(outputBase) + ".bin: access issue detected!";
 }
 
-std::string singleOutputPath(std::string_view outputBase) { return std::string(outputBase) + ".bin"; }
+std::string singleOutputPath(std::string_view outputBase) {
+    return std::string(outputBase) + ".bin";
+}
 
 std::string seriesOutputPath(std::string_view outputBase, int number) {
     char suffix[16];
@@ -166,21 +181,25 @@ OutputResult writeOutput(const MemoryImage& image, const OutputRequest& request)
     const std::vector<ImageBlock>& blocks = image.blocks();
     const std::uint64_t end = image.usedEnd();
     const bool series = request.splitLength > 0;
-    int fileNumber = static_cast<int>(std::count_if(blocks.begin(), blocks.end(), [](const ImageBlock& block) {
-        return block.type == BlockType::FileBacked;
-    }));
+    int fileNumber =
+        static_cast<int>(std::count_if(blocks.begin(), blocks.end(), [](const ImageBlock& block) {
+            return block.type == BlockType::FileBacked;
+        }));
 
     std::optional<OutputFile> file;
     std::uint64_t fileStart = 0;
     auto openFile = [&](std::uint64_t address) {
-        file.emplace(series ? seriesOutputPath(request.outputBase, fileNumber++) : singleOutputPath(request.outputBase));
+        file.emplace(series ? seriesOutputPath(request.outputBase, fileNumber++)
+                            : singleOutputPath(request.outputBase));
         fileStart = address;
         if (!file->open())
             return false;
         if (series) {
             char addressText[32];
-            std::snprintf(addressText, sizeof addressText, "0x%08X", static_cast<unsigned>(address & 0xFFFFFFFF));
-            result.allocationLines.push_back("'" + file->path() + "' belongs to address " + addressText + "\n");
+            std::snprintf(addressText, sizeof addressText, "0x%08X",
+                          static_cast<unsigned>(address & 0xFFFFFFFF));
+            result.allocationLines.push_back("'" + file->path() + "' belongs to address " + addressText +
+                                             "\n");
         }
         return true;
     };
@@ -223,8 +242,8 @@ OutputResult writeOutput(const MemoryImage& image, const OutputRequest& request)
                 std::uint64_t words = std::min<std::uint64_t>(copyBufferBytes / 2, blockEnd - address);
                 if (series)
                     words = std::min(words, request.splitLength - (address - fileStart));
-                reader.read(address, static_cast<std::size_t>(words), buffer.data());
-                if (!file->write(buffer.data(), static_cast<std::size_t>(words * 2)))
+                if (!reader.read(address, static_cast<std::size_t>(words), buffer.data()) ||
+                    !file->write(buffer.data(), static_cast<std::size_t>(words * 2)))
                     return fail(outputAccessIssue);
                 address += words;
             }

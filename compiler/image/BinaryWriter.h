@@ -51,6 +51,7 @@ struct OutputResult {
 
 // Appends the allocation listing to the log: three newlines when the log has content, the heading, and
 // each allocation line followed by a newline. False when the log cannot be written.
-[[nodiscard]] bool appendAllocationListing(const std::string& logPath, const std::vector<std::string>& allocationLines);
+[[nodiscard]] bool appendAllocationListing(const std::string& logPath,
+                                           const std::vector<std::string>& allocationLines);
 
 } // namespace vtb

@@ -16,7 +16,9 @@ std::size_t nameBytes(std::string_view displayName) {
     return std::min(displayName.size(), nameAreaMaxNameWords * 2);
 }
 
-std::size_t groupTableWords(const DrumsetLayout& layout) { return (layout.groupTable.size() + 1) / 2; }
+std::size_t groupTableWords(const DrumsetLayout& layout) {
+    return (layout.groupTable.size() + 1) / 2;
+}
 
 } // namespace
 
@@ -24,7 +26,9 @@ bool usesLegacyEmptyDefinition(int targetId) {
     return targetId == targetSNDE || targetId == targetSNDB || targetId == targetSNDA;
 }
 
-std::size_t nameAreaWords(std::string_view displayName) { return (nameBytes(displayName) + 1) / 2 + 1; }
+std::size_t nameAreaWords(std::string_view displayName) {
+    return (nameBytes(displayName) + 1) / 2 + 1;
+}
 
 std::vector<std::uint16_t> nameArea(std::string_view displayName) {
     const std::size_t count = nameBytes(displayName);
@@ -42,7 +46,8 @@ std::vector<std::uint16_t> emptyInstrumentDefinition(int targetId) {
 
 std::size_t drumsetDefinitionWords(const DrumsetLayout& layout) {
     const std::size_t keys = static_cast<std::size_t>(std::max(layout.keyCount(), 0));
-    return 2 + keys * (layout.longForm ? 2 : 1) + groupTableWords(layout) + (layout.hasEmptyKeyEntry() ? 2 : 0);
+    return 2 + keys * (layout.longForm ? 2 : 1) + groupTableWords(layout) +
+           (layout.hasEmptyKeyEntry() ? 2 : 0);
 }
 
 std::vector<std::uint16_t> drumsetDefinition(const DrumsetLayout& layout, std::uint32_t definitionAddress) {
@@ -76,9 +81,9 @@ std::vector<std::uint16_t> drumsetDefinition(const DrumsetLayout& layout, std::u
     words.insert(words.end(), tableWords.begin(), tableWords.end());
 
     if (layout.hasEmptyKeyEntry()) {
-        const std::vector<std::uint16_t> empty =
-            usesLegacyEmptyDefinition(layout.targetId) ? std::vector<std::uint16_t>{0x7F7F, 0xFF7F}
-                                                       : std::vector<std::uint16_t>{0x0100, 0x0100};
+        const std::vector<std::uint16_t> empty = usesLegacyEmptyDefinition(layout.targetId)
+                                                     ? std::vector<std::uint16_t>{0x7F7F, 0xFF7F}
+                                                     : std::vector<std::uint16_t>{0x0100, 0x0100};
         words.insert(words.end(), empty.begin(), empty.end());
     }
     return words;

@@ -51,6 +51,7 @@ struct DrumsetLayout {
 [[nodiscard]] std::size_t drumsetDefinitionWords(const DrumsetLayout& layout);
 // The definition placed at `definitionAddress`; keys without an instrument point to the empty-key
 // entry (0 when the drumset has none).
-[[nodiscard]] std::vector<std::uint16_t> drumsetDefinition(const DrumsetLayout& layout, std::uint32_t definitionAddress);
+[[nodiscard]] std::vector<std::uint16_t> drumsetDefinition(const DrumsetLayout& layout,
+                                                           std::uint32_t definitionAddress);
 
 } // namespace vtb

@@ -39,7 +39,8 @@ std::uint64_t computeEndAddress(const EndAddressInput& input) {
 
     std::uint64_t last = 0;
     if (input.mapDataEnd >= base)
-        last = 2 * needed >= input.mapDataLength ? needed + input.mapDataEnd - input.mapDataLength / 2 : input.mapDataEnd;
+        last = 2 * needed >= input.mapDataLength ? needed + input.mapDataEnd - input.mapDataLength / 2
+                                                 : input.mapDataEnd;
     else
         last = base + needed;
 
@@ -72,9 +73,10 @@ NandPageCheck checkNandParameterPages(const std::vector<std::uint32_t>& pages, s
         if (pages[j] == firstPage + j)
             continue;
         check.result = static_cast<int>(pages.size() - j);
-        check.message = "! NandFlash requirement: No consecutive Param pages from beginning. In 'Bank settings', set "
-                        "'Sample start address' to 0x" +
-                        hex((sampleStartAddress >> 16) + static_cast<std::uint64_t>(check.result)) + "0000";
+        check.message =
+            "! NandFlash requirement: No consecutive Param pages from beginning. In 'Bank settings', set "
+            "'Sample start address' to 0x" +
+            hex((sampleStartAddress >> 16) + static_cast<std::uint64_t>(check.result)) + "0000";
         break;
     }
     return check;
@@ -86,7 +88,8 @@ std::string relocationHint(std::uint64_t binaryWords) {
     const std::uint64_t pages = (0x800000 - binaryWords) / 0x10000;
     if (pages == 0)
         return "Info: This relocatable soundbank can be used at address multiple of 0x80:0000";
-    return "Info: This relocatable soundbank can be used at address equal to 'multiple of 0x80:0000 + N * 0x1:0000' "
+    return "Info: This relocatable soundbank can be used at address equal to 'multiple of 0x80:0000 + N * "
+           "0x1:0000' "
            "where N is 0-0x" +
            hex(pages);
 }
@@ -99,7 +102,8 @@ std::optional<std::string> nandFillWarning(std::uint64_t binaryWords) {
             if (binaryWords > capacity)
                 return std::nullopt;
             return "!!!Not recommended to use this soundbank in a total NandFlash ICs size of " +
-                   std::to_string(capacity >> 26) + " Gbit" + ": Exceeding the recommended max 95% of total size.";
+                   std::to_string(capacity >> 26) + " Gbit" +
+                   ": Exceeding the recommended max 95% of total size.";
         }
         capacity /= 2;
         threshold /= 2;

@@ -34,7 +34,8 @@ struct EndAddressInput {
 
 // Sample start of an SNDF bank on NAND flash: right after the instrument part when the sample data is
 // at most 0x20000 bytes, else that address rounded up to a multiple of 0x10000.
-[[nodiscard]] std::uint64_t nandSampleStartAddress(std::uint64_t startAddress, std::uint64_t mappingTableWords,
+[[nodiscard]] std::uint64_t nandSampleStartAddress(std::uint64_t startAddress,
+                                                   std::uint64_t mappingTableWords,
                                                    std::uint64_t instrumentWords, std::uint64_t sampleBytes);
 
 struct NandPageCheck {
@@ -44,7 +45,8 @@ struct NandPageCheck {
     std::string message;
 };
 [[nodiscard]] NandPageCheck checkNandParameterPages(const std::vector<std::uint32_t>& pages,
-                                                    std::uint64_t startAddress, std::uint64_t sampleStartAddress);
+                                                    std::uint64_t startAddress,
+                                                    std::uint64_t sampleStartAddress);
 
 // The relocation hint of a relocatable SNDF bank whose main binary has `binaryWords` words.
 [[nodiscard]] std::string relocationHint(std::uint64_t binaryWords);

@@ -16,7 +16,9 @@ constexpr std::size_t pathHeadBytes = 41;
 constexpr std::size_t pathTailBytes = 74;
 static_assert(pathHeadBytes + 3 + pathTailBytes == headerPathBytes);
 
-void putText(std::uint8_t* destination, std::string_view text) { std::copy(text.begin(), text.end(), destination); }
+void putText(std::uint8_t* destination, std::string_view text) {
+    std::copy(text.begin(), text.end(), destination);
+}
 
 } // namespace
 
@@ -67,22 +69,26 @@ CopyrightLayout copyrightLayout(std::string_view copyright) {
     return layout;
 }
 
-std::vector<std::uint16_t> headerSecondBlock(const std::vector<std::uint16_t>& memoryTable, std::string_view copyright) {
+std::vector<std::uint16_t> headerSecondBlock(const std::vector<std::uint16_t>& memoryTable,
+                                             std::string_view copyright) {
     const CopyrightLayout layout = copyrightLayout(copyright);
-    std::vector<std::uint16_t> words(layout.tableEntries * memoryTableEntryWords, fill_words::unusedTableEntry);
+    std::vector<std::uint16_t> words(layout.tableEntries * memoryTableEntryWords,
+                                     fill_words::unusedTableEntry);
     std::copy_n(memoryTable.begin(), std::min(memoryTable.size(), words.size()), words.begin());
 
     std::vector<std::uint8_t> text(layout.textWords * 2);
     for (std::size_t i = 0; i < text.size(); ++i)
-        text[i] = i < layout.textBytes ? static_cast<std::uint8_t>(copyright[i])
-                                       : static_cast<std::uint8_t>(i % 2 == 0 ? fill_words::copyrightPadding & 0xFF
-                                                                              : fill_words::copyrightPadding >> 8);
+        text[i] = i < layout.textBytes
+                      ? static_cast<std::uint8_t>(copyright[i])
+                      : static_cast<std::uint8_t>(i % 2 == 0 ? fill_words::copyrightPadding & 0xFF
+                                                             : fill_words::copyrightPadding >> 8);
     const std::vector<std::uint16_t> textWords = bytesToWords(text.data(), text.size());
     words.insert(words.end(), textWords.begin(), textWords.end());
     return words;
 }
 
-std::vector<std::uint16_t> buildHeader(const HeaderFields& fields, const MemoryImage& image, std::string_view copyright) {
+std::vector<std::uint16_t> buildHeader(const HeaderFields& fields, const MemoryImage& image,
+                                       std::string_view copyright) {
     std::vector<std::uint16_t> words = headerFirstBlock(fields);
     const std::vector<std::uint16_t> second =
         headerSecondBlock(image.memoryTable(copyrightLayout(copyright).tableEntries), copyright);

@@ -70,15 +70,17 @@ struct CopyrightLayout {
                                                      std::string_view copyright);
 
 // The 9 words of the sample part header.
-[[nodiscard]] std::vector<std::uint16_t> samplePartHeader(std::uint32_t sampleStartAddress, std::uint32_t usedEnd,
-                                                          std::uint32_t blockSize);
+[[nodiscard]] std::vector<std::uint16_t> samplePartHeader(std::uint32_t sampleStartAddress,
+                                                          std::uint32_t usedEnd, std::uint32_t blockSize);
 
 // Writes the sample part header into the room reserved for it at the start of the sample part, with the
 // image's used end as it is now (after the samples are placed).
-[[nodiscard]] bool writeSamplePartHeader(MemoryImage& image, std::uint32_t sampleStartAddress, std::uint32_t blockSize);
+[[nodiscard]] bool writeSamplePartHeader(MemoryImage& image, std::uint32_t sampleStartAddress,
+                                         std::uint32_t blockSize);
 
 // Writes the header and the MIDI mapping table into the image's reserved room at its start address.
-[[nodiscard]] bool writeHeaderAndTable(MemoryImage& image, const HeaderFields& fields, std::string_view copyright,
+[[nodiscard]] bool writeHeaderAndTable(MemoryImage& image, const HeaderFields& fields,
+                                       std::string_view copyright,
                                        const std::vector<std::uint16_t>& mappingTable);
 
 } // namespace vtb

@@ -19,7 +19,8 @@ namespace vtb {
 namespace {
 
 std::uint32_t instrumentPartWords(const PipelineContext& context) {
-    return context.settings.instrumentNames() ? context.registry.namedPartLength : context.registry.partLength;
+    return context.settings.instrumentNames() ? context.registry.namedPartLength
+                                              : context.registry.partLength;
 }
 
 std::uint32_t clampAddress(std::uint64_t address) {
@@ -76,16 +77,17 @@ void addImageStages(PipelineStages& stages, const std::shared_ptr<ImageSession>&
 
     stages.setUpImage = [session](PipelineContext& context) {
         const CompileSettings& settings = context.settings;
-        const bool ok = session->image.setUp(fileNameWithoutExtension(context.bankPath), settings.startAddress,
-                                             settings.endAddress, settings.blockSize, settings.targetId,
-                                             settings.sampleStartAddress);
+        const bool ok = session->image.setUp(fileNameWithoutExtension(context.bankPath),
+                                             settings.startAddress, settings.endAddress, settings.blockSize,
+                                             settings.targetId, settings.sampleStartAddress);
         return ok ? 0 : 1;
     };
     stages.imageFreeBytes = [session](PipelineContext&) { return session->image.freeSpaceBytes(); };
     stages.imageFreeSpace = [session](PipelineContext&) { return session->image.freeSpaceWords(); };
 
     stages.reserveHeaderRoom = [session](PipelineContext&, int tableLength) {
-        return tableLength >= 0 && session->image.reserveHeaderRoom(headerWords + static_cast<std::uint64_t>(tableLength));
+        return tableLength >= 0 &&
+               session->image.reserveHeaderRoom(headerWords + static_cast<std::uint64_t>(tableLength));
     };
     stages.computedSampleStart = [session](PipelineContext&) { return session->computedSampleStart; };
     stages.instrumentPartSize = [](PipelineContext& context) { return instrumentPartWords(context); };
@@ -102,8 +104,11 @@ void addImageStages(PipelineStages& stages, const std::shared_ptr<ImageSession>&
             request.firstAddress = static_cast<std::uint64_t>(context.settings.startAddress) + headerWords +
                                    static_cast<std::uint64_t>(context.bankMap.tableLength(true));
             request.abortRequested = context.stopRequested;
-            request.progress = [&context](double value) { context.job.progress.store(value, std::memory_order_relaxed); };
-            const InstrumentPartResult result = buildInstrumentPart(session->image, context.registry, *compiler, request);
+            request.progress = [&context](double value) {
+                context.job.progress.store(value, std::memory_order_relaxed);
+            };
+            const InstrumentPartResult result =
+                buildInstrumentPart(session->image, context.registry, *compiler, request);
             session->pages = result.pages;
             if (result.code != 0 || !nandSndf(context.settings))
                 return result.code;
@@ -141,7 +146,9 @@ void addImageStages(PipelineStages& stages, const std::shared_ptr<ImageSession>&
         OutputRequest request;
         request.outputBase = outputBase;
         request.abortRequested = context.stopRequested;
-        request.progress = [&context](double value) { context.job.progress.store(value, std::memory_order_relaxed); };
+        request.progress = [&context](double value) {
+            context.job.progress.store(value, std::memory_order_relaxed);
+        };
         OutputResult result = writeOutput(session->image, request);
         session->allocationLines = std::move(result.allocationLines);
         return result.code;

@@ -38,8 +38,9 @@ struct Location {
 };
 
 class Builder {
-public:
-    Builder(MemoryImage& image, InstrumentRegistry& registry, DefinitionCompiler& compiler, std::uint64_t firstAddress)
+  public:
+    Builder(MemoryImage& image, InstrumentRegistry& registry, DefinitionCompiler& compiler,
+            std::uint64_t firstAddress)
         : image_(image), registry_(registry), compiler_(compiler),
           names_((registry.flags & instrumentNamesFlag) != 0) {
         cursor_ = image_.firstFreeBlockFrom(firstAddress);
@@ -69,7 +70,8 @@ public:
                 return result;
             }
             if (placement == Placement::WriteError) {
-                registry_.loadErrors.push_back("! Unable to write the instrument part into the image staging files!");
+                registry_.loadErrors.push_back(
+                    "! Unable to write the instrument part into the image staging files!");
                 result.code = instrumentPartAccessIssue;
                 return result;
             }
@@ -102,8 +104,10 @@ public:
         return result;
     }
 
-private:
-    std::size_t nameWords(const RegistryEntry& entry) const { return names_ ? nameAreaWords(entry.displayName) : 0; }
+  private:
+    std::size_t nameWords(const RegistryEntry& entry) const {
+        return names_ ? nameAreaWords(entry.displayName) : 0;
+    }
 
     std::uint32_t pageOf(std::uint64_t address) const {
         const auto page = static_cast<std::uint32_t>(address >> 16);
@@ -163,7 +167,8 @@ private:
         return true;
     }
 
-    bool write(const RegistryEntry& entry, const Location& location, const std::vector<std::uint16_t>& words) {
+    bool write(const RegistryEntry& entry, const Location& location,
+               const std::vector<std::uint16_t>& words) {
         if (names_) {
             const std::vector<std::uint16_t> area = nameArea(entry.displayName);
             if (!image_.writeWords(location.block, area.data(), area.size()))
@@ -205,8 +210,8 @@ private:
             if (words.empty())
                 words = emptyInstrumentDefinition(registry_.targetId);
             if (words.size() > measured) {
-                registry_.loadErrors.push_back("! Kernel data has increased between the two steps for instrument '" +
-                                               entry.name + "'!");
+                registry_.loadErrors.push_back(
+                    "! Kernel data has increased between the two steps for instrument '" + entry.name + "'!");
                 return Placement::Grew;
             }
         }
@@ -229,7 +234,8 @@ private:
         layout.lastKey = drumset.endKey;
         layout.instrumentCount = drumset.instrumentCount;
         layout.targetId = registry_.targetId;
-        layout.groupTable = drumset.hasGroupTable ? drumset.groupTable : std::vector<std::uint8_t>{0xFF, 0xFF};
+        layout.groupTable =
+            drumset.hasGroupTable ? drumset.groupTable : std::vector<std::uint8_t>{0xFF, 0xFF};
         if (layout.keyCount() <= 0)
             return Placement::NotLoaded;
 
@@ -250,8 +256,8 @@ private:
             // The short form reaches its instruments through 16-bit addresses inside the drumset's page:
             // place them again right in front of the drumset.
             if (membersLength + needed > parameterPageWords) {
-                registry_.loadErrors.push_back("! Not enough memory, in 64kwords page, for drumset " + drumset.name +
-                                               "!");
+                registry_.loadErrors.push_back("! Not enough memory, in 64kwords page, for drumset " +
+                                               drumset.name + "!");
                 return Placement::NoPage;
             }
             const std::optional<Location> group = locate(membersLength + needed);
@@ -264,15 +270,16 @@ private:
                     continue;
                 const Placement placement = placeInstrument(*member);
                 if (placement != Placement::Placed)
-                    return placement == Placement::NoRoom || placement == Placement::WriteError ? placement
-                                                                                                 : Placement::NotLoaded;
+                    return placement == Placement::NoRoom || placement == Placement::WriteError
+                               ? placement
+                               : Placement::NotLoaded;
             }
             location = locate(needed);
             if (!location)
                 return (needed_ = needed), Placement::NoRoom;
             if (!membersOnPage(members, location->address + nameLength)) {
-                registry_.loadErrors.push_back("! Not enough memory, in 64kwords page, for drumset " + drumset.name +
-                                               "!");
+                registry_.loadErrors.push_back("! Not enough memory, in 64kwords page, for drumset " +
+                                               drumset.name + "!");
                 return Placement::NoPage;
             }
         }
@@ -299,7 +306,8 @@ private:
 
     bool membersOnPage(const std::vector<RegistryEntry*>& members, std::uint64_t definitionAddress) const {
         return std::all_of(members.begin(), members.end(), [&](const RegistryEntry* member) {
-            return placedLength_.count(member) == 0 || (member->definitionAddress >> 16) == (definitionAddress >> 16);
+            return placedLength_.count(member) == 0 ||
+                   (member->definitionAddress >> 16) == (definitionAddress >> 16);
         });
     }
 
@@ -311,10 +319,11 @@ private:
         }
         const std::uint64_t available = image_.freeSpaceWords();
         const std::uint64_t more = need > available ? need - available : needed_;
-        registry_.loadErrors.push_back(formatMessage("! Not enough memory for instrument data! (need 0x%x words more):",
-                                                     static_cast<unsigned>(more)));
-        registry_.loadErrors.push_back(formatMessage("=> Instrument data need 0x%x words; only 0x%x words available.",
-                                                     static_cast<unsigned>(need), static_cast<unsigned>(available)));
+        registry_.loadErrors.push_back(formatMessage(
+            "! Not enough memory for instrument data! (need 0x%x words more):", static_cast<unsigned>(more)));
+        registry_.loadErrors.push_back(
+            formatMessage("=> Instrument data need 0x%x words; only 0x%x words available.",
+                          static_cast<unsigned>(need), static_cast<unsigned>(available)));
     }
 
     MemoryImage& image_;
@@ -333,8 +342,8 @@ std::size_t parameterPageLimit(int targetId) {
     return targetId == targetSNDA || targetId == targetSNDB || targetId == targetSNDE ? 16 : 64;
 }
 
-InstrumentPartResult buildInstrumentPart(MemoryImage& image, InstrumentRegistry& registry, DefinitionCompiler& compiler,
-                                         const InstrumentPartRequest& request) {
+InstrumentPartResult buildInstrumentPart(MemoryImage& image, InstrumentRegistry& registry,
+                                         DefinitionCompiler& compiler, const InstrumentPartRequest& request) {
     Builder builder(image, registry, compiler, request.firstAddress);
     return builder.run(request);
 }

@@ -27,7 +27,7 @@ inline constexpr std::size_t pageListLimit = 128;
 // What the instrument part needs from the instrument compiler: the words of one instrument's
 // definition.
 class DefinitionCompiler {
-public:
+  public:
     virtual ~DefinitionCompiler() = default;
     // Reads the entry's instrument again, applies its tuning record and compiles it as a definition that
     // starts at `definitionAddress`; `words` receives the definition (empty for an instrument that

@@ -24,7 +24,8 @@ inline void putU32LE(std::uint8_t* destination, std::uint32_t value) {
 }
 
 [[nodiscard]] inline std::uint32_t getU32LE(const std::uint8_t* source) {
-    return static_cast<std::uint32_t>(getU16LE(source)) | (static_cast<std::uint32_t>(getU16LE(source + 2)) << 16);
+    return static_cast<std::uint32_t>(getU16LE(source)) |
+           (static_cast<std::uint32_t>(getU16LE(source + 2)) << 16);
 }
 
 // Words as the bytes the image stores: low byte first.

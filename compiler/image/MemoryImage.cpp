@@ -25,7 +25,8 @@ bool writeAt(const std::string& path, std::uint64_t offset, const std::uint8_t* 
     bool ok = true;
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t written = ::pwrite(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
+        const ssize_t written =
+            ::pwrite(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -48,7 +49,8 @@ bool readAt(const std::string& path, std::uint64_t offset, std::uint8_t* bytes, 
     bool ok = true;
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -62,7 +64,8 @@ bool readAt(const std::string& path, std::uint64_t offset, std::uint8_t* bytes, 
 }
 
 void resetRooms(ImageBlock& block) {
-    const std::uint64_t capacity = block.capacityEnd() > block.dataStart() ? block.capacityEnd() - block.dataStart() : 0;
+    const std::uint64_t capacity =
+        block.capacityEnd() > block.dataStart() ? block.capacityEnd() - block.dataStart() : 0;
     block.lowRoom = capacity;
     block.highRoom = capacity;
 }
@@ -72,7 +75,9 @@ void resetRooms(ImageBlock& block) {
 MemoryImage::MemoryImage() = default;
 MemoryImage::~MemoryImage() = default;
 
-const std::string& MemoryImage::stagingDirectory() const { return staging_ ? staging_->path() : emptyText; }
+const std::string& MemoryImage::stagingDirectory() const {
+    return staging_ ? staging_->path() : emptyText;
+}
 
 std::string MemoryImage::stagingPath(const ImageBlock& block) const {
     if (block.stagingFile.empty() || !staging_)
@@ -183,7 +188,8 @@ bool MemoryImage::reserveSampleHeaderRoom(std::uint64_t length) {
     return reserveAtStart(length, BlockType::SampleHeader, "mEct0PCMH.ctf");
 }
 
-std::optional<std::size_t> MemoryImage::findFreeBlock(std::uint64_t units, Lane width, std::uint64_t limit) const {
+std::optional<std::size_t> MemoryImage::findFreeBlock(std::uint64_t units, Lane width,
+                                                      std::uint64_t limit) const {
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         const ImageBlock& block = blocks_[i];
         if (block.type != BlockType::Free || block.start < limit)
@@ -257,7 +263,8 @@ bool MemoryImage::fillWords(std::size_t blockIndex, std::uint16_t word, std::siz
     return writeWords(blockIndex, words.data(), count);
 }
 
-bool MemoryImage::writeLaneBytes(std::size_t blockIndex, Lane lane, const std::uint8_t* bytes, std::size_t count) {
+bool MemoryImage::writeLaneBytes(std::size_t blockIndex, Lane lane, const std::uint8_t* bytes,
+                                 std::size_t count) {
     if (blockIndex >= blocks_.size() || lane == Lane::Word)
         return false;
     ImageBlock& block = blocks_[blockIndex];

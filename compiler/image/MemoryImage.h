@@ -48,8 +48,12 @@ struct ImageBlock {
 
     [[nodiscard]] std::uint64_t end() const { return start + length; }
     // First and one-past-last word that free content may take.
-    [[nodiscard]] std::uint64_t dataStart() const { return start + (reservedAtStart ? boundaryReservedWords : 0); }
-    [[nodiscard]] std::uint64_t capacityEnd() const { return end() - (reservedAtEnd ? boundaryReservedWords : 0); }
+    [[nodiscard]] std::uint64_t dataStart() const {
+        return start + (reservedAtStart ? boundaryReservedWords : 0);
+    }
+    [[nodiscard]] std::uint64_t capacityEnd() const {
+        return end() - (reservedAtEnd ? boundaryReservedWords : 0);
+    }
     [[nodiscard]] std::uint64_t wordRoom() const { return lowRoom < highRoom ? lowRoom : highRoom; }
     [[nodiscard]] std::uint64_t laneRoom(Lane lane) const {
         return lane == Lane::Low ? lowRoom : lane == Lane::High ? highRoom : wordRoom();
@@ -67,7 +71,7 @@ struct ImageBlock {
 };
 
 class MemoryImage {
-public:
+  public:
     MemoryImage();
     ~MemoryImage();
     MemoryImage(const MemoryImage&) = delete;
@@ -116,10 +120,12 @@ public:
     // The same with one word repeated.
     [[nodiscard]] bool fillWords(std::size_t blockIndex, std::uint16_t word, std::size_t count);
     // Appends 8-bit data to one lane of the block, at that lane's fill address.
-    [[nodiscard]] bool writeLaneBytes(std::size_t blockIndex, Lane lane, const std::uint8_t* bytes, std::size_t count);
+    [[nodiscard]] bool writeLaneBytes(std::size_t blockIndex, Lane lane, const std::uint8_t* bytes,
+                                      std::size_t count);
     // Writes words into a header or sample header block at a given address (the content of the reserved
     // room, written once it is known).
-    [[nodiscard]] bool writeReservedWords(std::uint64_t address, const std::uint16_t* words, std::size_t count);
+    [[nodiscard]] bool writeReservedWords(std::uint64_t address, const std::uint16_t* words,
+                                          std::size_t count);
 
     // Free words for whole-word data, and free bytes over both lanes.
     [[nodiscard]] std::uint64_t freeSpaceWords() const;
@@ -135,7 +141,7 @@ public:
     static constexpr std::uint64_t firstClassLowerLimit = 0x80000;
     static constexpr std::uint64_t smallestClassLowerLimit = 512;
 
-private:
+  private:
     [[nodiscard]] bool reserveAtStart(std::uint64_t length, BlockType type, const char* stagingName);
     [[nodiscard]] bool writeStaged(const ImageBlock& block, std::uint64_t address, const std::uint8_t* bytes,
                                    std::size_t count);

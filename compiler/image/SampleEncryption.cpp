@@ -35,14 +35,16 @@ ContextPointer makeContext(const AesKey& key) {
     return context;
 }
 
-bool encryptBlocks(EVP_CIPHER_CTX* context, const std::uint8_t* input, std::uint8_t* output, std::size_t blocks) {
+bool encryptBlocks(EVP_CIPHER_CTX* context, const std::uint8_t* input, std::uint8_t* output,
+                   std::size_t blocks) {
     std::size_t done = 0;
     // EVP takes int lengths; large runs go through in slices.
     constexpr std::size_t sliceBlocks = 1 << 16;
     while (done < blocks) {
         const std::size_t now = std::min(sliceBlocks, blocks - done);
         int written = 0;
-        if (EVP_EncryptUpdate(context, output + done * 16, &written, input + done * 16, static_cast<int>(now * 16)) != 1 ||
+        if (EVP_EncryptUpdate(context, output + done * 16, &written, input + done * 16,
+                              static_cast<int>(now * 16)) != 1 ||
             written != static_cast<int>(now * 16))
             return false;
         done += now;
@@ -120,7 +122,8 @@ bool SampleEncryption::setKey(std::string_view keyText) {
     return true;
 }
 
-bool SampleEncryption::encryptWords(std::uint32_t firstWordAddress, std::uint16_t* words, std::size_t count) const {
+bool SampleEncryption::encryptWords(std::uint32_t firstWordAddress, std::uint16_t* words,
+                                    std::size_t count) const {
     if (!enabled_ || !cipher_)
         return false;
     if (count == 0)
@@ -142,7 +145,8 @@ bool SampleEncryption::encryptWords(std::uint32_t firstWordAddress, std::uint16_
         const std::size_t g = static_cast<std::size_t>((address - firstGroup) / 8);
         const std::size_t k = static_cast<std::size_t>(address & 7);
         const std::uint8_t* stream = output.data() + g * 16;
-        const std::uint16_t keyWord = static_cast<std::uint16_t>((stream[14 - 2 * k] << 8) | stream[15 - 2 * k]);
+        const std::uint16_t keyWord =
+            static_cast<std::uint16_t>((stream[14 - 2 * k] << 8) | stream[15 - 2 * k]);
         words[i] ^= keyWord;
     }
     return true;

@@ -31,7 +31,7 @@ using AesBlock = std::array<std::uint8_t, 16>;
 [[nodiscard]] bool keyBootsFromNand(std::string_view keyText);
 
 class SampleEncryption {
-public:
+  public:
     SampleEncryption();
     ~SampleEncryption();
     SampleEncryption(const SampleEncryption&) = delete;
@@ -44,9 +44,10 @@ public:
 
     // XORs `count` words whose first word lies at `firstWordAddress` with the keystream of their
     // addresses. False (words untouched) when encryption is off or the cipher fails.
-    [[nodiscard]] bool encryptWords(std::uint32_t firstWordAddress, std::uint16_t* words, std::size_t count) const;
+    [[nodiscard]] bool encryptWords(std::uint32_t firstWordAddress, std::uint16_t* words,
+                                    std::size_t count) const;
 
-private:
+  private:
     struct Cipher;
     std::unique_ptr<Cipher> cipher_;
     bool enabled_ = false;

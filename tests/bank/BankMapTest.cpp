@@ -11,7 +11,7 @@ namespace vtb {
 namespace {
 
 class BankMapTest : public ::testing::Test {
-protected:
+  protected:
     RegistryEntry& entry(const std::string& displayName) {
         entries.push_back(std::make_unique<RegistryEntry>());
         entries.back()->name = displayName;
@@ -164,7 +164,7 @@ TEST_F(BankMapTest, ClosingBuildsTheGroupTableOrReportsAnEmptyDrumset) {
 
 // A small bank on an SNDA target (16 page entries): one drumset and two variations of program 2.
 class MappingTableTest : public BankMapTest {
-protected:
+  protected:
     void SetUp() override {
         RegistryEntry& kit = entry("Kit");
         kit.pageIndex = 1;
@@ -199,8 +199,8 @@ TEST_F(MappingTableTest, WordsOfTheTable) {
     EXPECT_EQ(table[17 + 2], 0x1000 + 151);
     EXPECT_EQ(table[17 + 127], 0x1000 + 149);
     const std::vector<std::uint16_t> tail(table.begin() + 145, table.end());
-    EXPECT_EQ(tail, (std::vector<std::uint16_t>{0, 0x0100, 0x2345, 0xFFFF, 0xFFFF, 0xFFFF, 0x0101, 0x0200, 0x0005,
-                                               0x0100, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(tail, (std::vector<std::uint16_t>{0, 0x0100, 0x2345, 0xFFFF, 0xFFFF, 0xFFFF, 0x0101, 0x0200,
+                                                0x0005, 0x0100, 0xFFFF, 0xFFFF}));
     EXPECT_TRUE(map.issues.empty());
 }
 

@@ -234,17 +234,29 @@ void CompileWindowTest::browseCompilesTheChosenFile() {
     QString title;
     QStringList filters;
     QString directory;
+    // Answers the chooser once it is on screen and has taken the file; gives up after a few seconds
+    // so that a chooser that never takes it fails the test instead of hanging it.
+    QElapsedTimer watching;
+    watching.start();
     QTimer chooserWatch;
     connect(&chooserWatch, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr)
+        if (dialog == nullptr || !dialog->isVisible()) {
+            if (watching.elapsed() > 5000 && QApplication::activeModalWidget() != nullptr)
+                QApplication::activeModalWidget()->close();
             return;
-        chooserWatch.stop();
+        }
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
         directory = dialog->directory().absolutePath();
         dialog->selectFile(bank);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        if (dialog->selectedFiles() == QStringList{bank}) {
+            chooserWatch.stop();
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        } else if (watching.elapsed() > 5000) {
+            chooserWatch.stop();
+            static_cast<QDialog*>(dialog)->done(QDialog::Rejected);
+        }
     });
     chooserWatch.start(20);
     content_->browseButton().click();
@@ -268,6 +280,7 @@ void CompileWindowTest::ticksFollowTheLibraryUntilSuccess() {
     library.progress = 0.25;
 
     content_->startCompilation("/banks/a.vtb");
+    QCOMPARE(content_->worker()->objectName(), QStringLiteral("CompilationThread"));
     QVERIFY(content_->isTimerRunning());
     QVERIFY(library.waitForCalls(1));
     QTRY_COMPARE(content_->worker()->status.load(), 1);

@@ -48,8 +48,8 @@ TEST(BinaryWriter, SingleFileHoldsTheImageUpToItsUsedEnd) {
     EXPECT_EQ(result.files, (std::vector<std::string>{scratch.file("bank.bin")}));
     EXPECT_TRUE(result.allocationLines.empty());
     EXPECT_EQ(fileWords(scratch.file("bank.bin")),
-              (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0xAAAA, 0xAAAA, 0xAAAA,
-                                          0xAAAA}));
+              (std::vector<std::uint16_t>{1,  2,  3,  4,  5,  6,  7,      8,      9,      10,
+                                          11, 12, 13, 14, 15, 16, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA}));
     EXPECT_EQ(progress, (std::vector<double>{0.5, 1.0}));
     EXPECT_EQ(directoryListing(scratch.path()), (std::vector<std::string>{"bank.bin"}));
 }
@@ -67,8 +67,8 @@ TEST(BinaryWriter, BoundaryWordsAndUnwrittenWordsAreFilled) {
     ASSERT_EQ(writeOutput(image, request).code, 0);
 
     std::vector<std::uint16_t> expected{0x1111, 0x2222};
-    expected.resize(0xF0, 0x0000);        // unwritten rest of the first block
-    expected.resize(0xF0 + 32, 0xB0D1);   // reserved words on both sides of 0x40000
+    expected.resize(0xF0, 0x0000);      // unwritten rest of the first block
+    expected.resize(0xF0 + 32, 0xB0D1); // reserved words on both sides of 0x40000
     expected.push_back(0x3333);
     EXPECT_EQ(fileWords(scratch.file("bank.bin")), expected);
 }
@@ -84,8 +84,9 @@ TEST(BinaryWriter, FileBackedBlockIsCompletedWithD05e) {
     OutputRequest request;
     request.outputBase = scratch.file("bank");
     ASSERT_EQ(writeOutput(image, request).code, 0);
-    EXPECT_EQ(fileWords(scratch.file("bank.bin")),
-              (std::vector<std::uint16_t>{0x7777, 0, 0, 0, 0, 0, 0, 0, 2, 3, 0xD05E, 0xD05E, 0xD05E, 0xD05E}));
+    EXPECT_EQ(
+        fileWords(scratch.file("bank.bin")),
+        (std::vector<std::uint16_t>{0x7777, 0, 0, 0, 0, 0, 0, 0, 2, 3, 0xD05E, 0xD05E, 0xD05E, 0xD05E}));
 }
 
 TEST(BinaryWriter, UnwritableDirectoryGivesResult17AndNoFile) {
@@ -150,12 +151,15 @@ TEST(BinaryWriter, SeriesSplitsTheImageAndListsEachFile) {
     ASSERT_EQ(result.code, 0);
     EXPECT_EQ(result.files, (std::vector<std::string>{scratch.file("bank00.bin"), scratch.file("bank01.bin"),
                                                       scratch.file("bank02.bin")}));
-    EXPECT_EQ(result.allocationLines,
-              (std::vector<std::string>{"'" + scratch.file("bank00.bin") + "' belongs to address 0x00001000\n",
-                                        "'" + scratch.file("bank01.bin") + "' belongs to address 0x00001008\n",
-                                        "'" + scratch.file("bank02.bin") + "' belongs to address 0x00001010\n"}));
-    EXPECT_EQ(fileWords(scratch.file("bank01.bin")), (std::vector<std::uint16_t>{9, 10, 11, 12, 13, 14, 15, 16}));
-    EXPECT_EQ(fileWords(scratch.file("bank02.bin")), (std::vector<std::uint16_t>{0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA}));
+    EXPECT_EQ(
+        result.allocationLines,
+        (std::vector<std::string>{"'" + scratch.file("bank00.bin") + "' belongs to address 0x00001000\n",
+                                  "'" + scratch.file("bank01.bin") + "' belongs to address 0x00001008\n",
+                                  "'" + scratch.file("bank02.bin") + "' belongs to address 0x00001010\n"}));
+    EXPECT_EQ(fileWords(scratch.file("bank01.bin")),
+              (std::vector<std::uint16_t>{9, 10, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(fileWords(scratch.file("bank02.bin")),
+              (std::vector<std::uint16_t>{0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA}));
 }
 
 TEST(BinaryWriter, AllocationListingIsAppendedToTheLog) {

@@ -37,8 +37,8 @@ TEST(DefinitionLayout, LongDrumsetCarriesFullAddresses) {
     EXPECT_EQ(drumsetDefinitionWords(layout), 11u);
     // Empty-key entry at 0x3FFFE + 2 + 6 + 1 = 0x40007.
     EXPECT_EQ(drumsetDefinition(layout, 0x3FFFE),
-              (std::vector<std::uint16_t>{0xFFFE, 0x2624, 0x2345, 0x0001, 0x0007, 0x0004, 0xABCD, 0x0002, 0xFFFF,
-                                          0x0100, 0x0100}));
+              (std::vector<std::uint16_t>{0xFFFE, 0x2624, 0x2345, 0x0001, 0x0007, 0x0004, 0xABCD, 0x0002,
+                                          0xFFFF, 0x0100, 0x0100}));
 }
 
 TEST(DefinitionLayout, FullDrumsetHasNoEmptyKeyEntryAndCarriesItsGroupTable) {

@@ -43,7 +43,9 @@ EndAddressInput nandSamples() {
 
 class EndAddress : public ::testing::TestWithParam<EndCase> {};
 
-TEST_P(EndAddress, RoundsUpToTheTargetUnit) { EXPECT_EQ(computeEndAddress(GetParam().input), GetParam().expected); }
+TEST_P(EndAddress, RoundsUpToTheTargetUnit) {
+    EXPECT_EQ(computeEndAddress(GetParam().input), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndAddress,
@@ -74,32 +76,41 @@ TEST(ImageAddresses, NandParameterPagesMustBeConsecutiveFromTheStart) {
     EXPECT_EQ(checkNandParameterPages({0x10, 0x11, 0x12}, 0x100000, 0x200000).result, 0);
     const NandPageCheck gap = checkNandParameterPages({0x10, 0x11, 0x13, 0x14}, 0x100000, 0x200000);
     EXPECT_EQ(gap.result, 2);
-    EXPECT_EQ(gap.message, "! NandFlash requirement: No consecutive Param pages from beginning. In 'Bank settings', "
-                           "set 'Sample start address' to 0x220000");
+    EXPECT_EQ(gap.message,
+              "! NandFlash requirement: No consecutive Param pages from beginning. In 'Bank settings', "
+              "set 'Sample start address' to 0x220000");
     EXPECT_EQ(checkNandParameterPages({0x11}, 0x100000, 0x100000).result, 1);
 }
 
 TEST(ImageAddresses, RelocationHints) {
-    EXPECT_EQ(relocationHint(0x800000), "Info: This relocatable soundbank can be used at address multiple of 0x80:0000");
-    EXPECT_EQ(relocationHint(0x7F0001), "Info: This relocatable soundbank can be used at address multiple of 0x80:0000");
-    EXPECT_EQ(relocationHint(0x800001), "Info: This relocatable soundbank can be used at address multiple of 0x100:0000");
-    EXPECT_EQ(relocationHint(0x7F0000), "Info: This relocatable soundbank can be used at address equal to 'multiple of "
-                                        "0x80:0000 + N * 0x1:0000' where N is 0-0x1");
-    EXPECT_EQ(relocationHint(0x100), "Info: This relocatable soundbank can be used at address equal to 'multiple of "
-                                     "0x80:0000 + N * 0x1:0000' where N is 0-0x7f");
+    EXPECT_EQ(relocationHint(0x800000),
+              "Info: This relocatable soundbank can be used at address multiple of 0x80:0000");
+    EXPECT_EQ(relocationHint(0x7F0001),
+              "Info: This relocatable soundbank can be used at address multiple of 0x80:0000");
+    EXPECT_EQ(relocationHint(0x800001),
+              "Info: This relocatable soundbank can be used at address multiple of 0x100:0000");
+    EXPECT_EQ(relocationHint(0x7F0000),
+              "Info: This relocatable soundbank can be used at address equal to 'multiple of "
+              "0x80:0000 + N * 0x1:0000' where N is 0-0x1");
+    EXPECT_EQ(relocationHint(0x100),
+              "Info: This relocatable soundbank can be used at address equal to 'multiple of "
+              "0x80:0000 + N * 0x1:0000' where N is 0-0x7f");
 }
 
 TEST(ImageAddresses, NandFillWarning) {
     EXPECT_EQ(nandFillWarning(100), std::nullopt);
     // Above 95% of 1 Gbit (0x3CCCCCC words) and within it.
-    EXPECT_EQ(nandFillWarning(0x3D00000), "!!!Not recommended to use this soundbank in a total NandFlash ICs size of 1 "
-                                          "Gbit: Exceeding the recommended max 95% of total size.");
+    EXPECT_EQ(nandFillWarning(0x3D00000),
+              "!!!Not recommended to use this soundbank in a total NandFlash ICs size of 1 "
+              "Gbit: Exceeding the recommended max 95% of total size.");
     // Beyond 1 Gbit but below 95% of 2 Gbit: the search ends at 1 Gbit without a warning.
     EXPECT_EQ(nandFillWarning(0x4100000), std::nullopt);
-    EXPECT_EQ(nandFillWarning(0xF4000000), "!!!Not recommended to use this soundbank in a total NandFlash ICs size of 64 "
-                                           "Gbit: Exceeding the recommended max 95% of total size.");
-    EXPECT_EQ(nandFillWarning(0x7A000000), "!!!Not recommended to use this soundbank in a total NandFlash ICs size of 32 "
-                                           "Gbit: Exceeding the recommended max 95% of total size.");
+    EXPECT_EQ(nandFillWarning(0xF4000000),
+              "!!!Not recommended to use this soundbank in a total NandFlash ICs size of 64 "
+              "Gbit: Exceeding the recommended max 95% of total size.");
+    EXPECT_EQ(nandFillWarning(0x7A000000),
+              "!!!Not recommended to use this soundbank in a total NandFlash ICs size of 32 "
+              "Gbit: Exceeding the recommended max 95% of total size.");
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 namespace vtb {
 namespace {
 
-std::vector<std::uint8_t> asBytes(const std::vector<std::uint16_t>& words) { return wordsToBytes(words.data(), words.size()); }
+std::vector<std::uint8_t> asBytes(const std::vector<std::uint16_t>& words) {
+    return wordsToBytes(words.data(), words.size());
+}
 
 TEST(ImageHeader, FirstBlockFields) {
     HeaderFields fields;
@@ -30,14 +32,14 @@ TEST(ImageHeader, FirstBlockFields) {
     EXPECT_EQ(words[0], 0x6142); // "Ba"
     const std::vector<std::uint8_t> bytes = asBytes(words);
     const std::vector<std::uint8_t> start(bytes.begin(), bytes.begin() + 20);
-    EXPECT_EQ(start, (std::vector<std::uint8_t>{'B', 'a', 'n', 'k', 0x00, 0x00, 0x10, 0x00, 0x56, 0x34, 0x12, 0x00,
-                                                 0x00, 0x00, 0x00, 0x01, 'C', 'S', 'C', ':'}));
+    EXPECT_EQ(start, (std::vector<std::uint8_t>{'B',  'a',  'n',  'k',  0x00, 0x00, 0x10, 0x00, 0x56, 0x34,
+                                                0x12, 0x00, 0x00, 0x00, 0x00, 0x01, 'C',  'S',  'C',  ':'}));
     EXPECT_EQ(std::string(bytes.begin() + 18, bytes.begin() + 26), std::string("C:\\b.vtb"));
     EXPECT_EQ(bytes[26], 0);
     EXPECT_EQ(bytes[135], 0);
     const std::vector<std::uint8_t> tail(bytes.begin() + 136, bytes.end());
-    EXPECT_EQ(tail, (std::vector<std::uint8_t>{'1', '.', '0', 0, 0, 0, 31, 1, 0x22, 0x00, '0', '0', '1', '2', 'I', 'S',
-                                                4, 13}));
+    EXPECT_EQ(tail, (std::vector<std::uint8_t>{'1', '.', '0', 0, 0, 0, 31, 1, 0x22, 0x00, '0', '0', '1', '2',
+                                               'I', 'S', 4, 13}));
 
     fields.samplesCompiled = false;
     fields.targetId = 7200;
@@ -79,7 +81,9 @@ TEST_P(Copyright, TakesWholeGroupsOfFiveWords) {
     const std::vector<std::uint16_t> table(c.tableEntries * 5, 0x0101);
     const std::vector<std::uint16_t> block = headerSecondBlock(table, c.text);
     ASSERT_EQ(block.size(), 155u);
-    EXPECT_EQ(std::vector<std::uint16_t>(block.begin(), block.begin() + static_cast<long>(c.tableEntries * 5)), table);
+    EXPECT_EQ(
+        std::vector<std::uint16_t>(block.begin(), block.begin() + static_cast<long>(c.tableEntries * 5)),
+        table);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Copyright,
@@ -96,8 +100,8 @@ TEST(ImageHeader, CopyrightBytesFollowTheTableAndArePaddedWithFeee) {
     for (std::size_t i = 0; i < 145; ++i)
         ASSERT_EQ(block[i], 0x1DEF) << i;
     const std::vector<std::uint16_t> text(block.begin() + 145, block.end());
-    EXPECT_EQ(text, (std::vector<std::uint16_t>{0x6328, 0x2029, 0x3032, 0x3632, 0x5620, 0x6C65, 0xFEEE, 0xFEEE,
-                                                0xFEEE, 0xFEEE}));
+    EXPECT_EQ(text, (std::vector<std::uint16_t>{0x6328, 0x2029, 0x3032, 0x3632, 0x5620, 0x6C65, 0xFEEE,
+                                                0xFEEE, 0xFEEE, 0xFEEE}));
     // An odd length: the last text byte sits low, 0xFE above it; the whole text is kept.
     const std::vector<std::uint16_t> odd = headerSecondBlock({}, "abc");
     EXPECT_EQ(std::vector<std::uint16_t>(odd.begin() + 150, odd.end()),
@@ -113,8 +117,22 @@ TEST(ImageHeader, CopyrightBytesFollowTheTableAndArePaddedWithFeee) {
 }
 
 TEST(ImageHeader, SamplePartHeaderWords) {
-    EXPECT_EQ(samplePartHeader(0x400000, 0x412345, 0x800000),
-              (std::vector<std::uint16_t>{0x4350, 0x644D, 0x0000, 0x0040, 0x2345, 0x0041, 0x0000, 0x0080, 0x5343}));
+    EXPECT_EQ(
+        samplePartHeader(0x400000, 0x412345, 0x800000),
+        (std::vector<std::uint16_t>{0x4350, 0x644D, 0x0000, 0x0040, 0x2345, 0x0041, 0x0000, 0x0080, 0x5343}));
+}
+
+TEST(ImageHeader, SamplePartHeaderGoesAtTheStartOfTheSamples) {
+    MemoryImage image;
+    ASSERT_TRUE(image.setUp("bank", 0x400000, 0x800000, 0x400000, 27, 0x400000));
+    EXPECT_FALSE(writeSamplePartHeader(image, 0x400000, 0x400000));
+    ASSERT_TRUE(image.reserveSampleHeaderRoom());
+    EXPECT_EQ(image.blocks()[0].stagingFile, "mEct0PCMH.ctf");
+    ASSERT_TRUE(image.fillWords(1, 0x1234, 0x10));
+    ASSERT_TRUE(writeSamplePartHeader(image, 0x400000, 0x400000));
+    EXPECT_EQ(
+        test::stagedWords(image, 0x400000, 9),
+        (std::vector<std::uint16_t>{0x4350, 0x644D, 0x0000, 0x0040, 0x0019, 0x0040, 0x0000, 0x0040, 0x5343}));
 }
 
 TEST(ImageHeader, HeaderAndTableGoIntoTheReservedRoom) {

@@ -24,23 +24,25 @@ namespace {
 
 // Each definition is `size` words holding the low 16 bits of its address.
 class SizedCompiler : public DefinitionCompiler {
-public:
+  public:
     explicit SizedCompiler(std::map<std::string, std::size_t> sizes) : sizes_(std::move(sizes)) {}
-    bool compileDefinition(const RegistryEntry& entry, std::uint32_t address, std::vector<std::uint16_t>& words) override {
+    bool compileDefinition(const RegistryEntry& entry, std::uint32_t address,
+                           std::vector<std::uint16_t>& words) override {
         words.assign(sizes_.at(entry.name), static_cast<std::uint16_t>(address & 0xFFFF));
         return true;
     }
 
-private:
+  private:
     std::map<std::string, std::size_t> sizes_;
 };
 
 class ImageStagesTest : public ::testing::Test {
-protected:
+  protected:
     ImageStagesTest()
-        : bank(drumset), job(bank, drumset),
-          context{job, settings, registry, bankMap, directories, partDirectories, tunings, {}, {}, {}, true,
-                  [] { return false; }} {
+        : bank(drumset), job(bank, drumset), context{job,     settings,    registry,
+                                                     bankMap, directories, partDirectories,
+                                                     tunings, {},          {},
+                                                     {},      true,        [] { return false; }} {
         context.bankPath = scratch.file("bank.vtb");
         context.base = scratch.file("bank");
     }
@@ -79,7 +81,8 @@ TEST_F(ImageStagesTest, ParametersOnlyBankIsWrittenWithHeaderTableAndDefinitions
     ImageCollaborators collaborators;
     collaborators.sampleTotals = [](PipelineContext&) { return SampleTotals{}; };
     collaborators.definitionCompiler = [](PipelineContext&) -> std::unique_ptr<DefinitionCompiler> {
-        return std::make_unique<SizedCompiler>(std::map<std::string, std::size_t>{{"piano", 0x10}, {"organ", 0x20}});
+        return std::make_unique<SizedCompiler>(
+            std::map<std::string, std::size_t>{{"piano", 0x10}, {"organ", 0x20}});
     };
     addImageStages(stages, session, collaborators);
 
@@ -99,18 +102,21 @@ TEST_F(ImageStagesTest, ParametersOnlyBankIsWrittenWithHeaderTableAndDefinitions
     const std::vector<std::uint16_t> words = test::fileWords(scratch.file("bank.bin"));
     ASSERT_EQ(words.size(), 0x1E4u);
     // Header: "Bank", start, used end, block size, "CS".
-    EXPECT_EQ(std::vector<std::uint16_t>(words.begin(), words.begin() + 9),
-              (std::vector<std::uint16_t>{0x6142, 0x6B6E, 0x0000, 0x0010, 0x01E4, 0x0010, 0x0000, 0x0100, 0x5343}));
+    EXPECT_EQ(
+        std::vector<std::uint16_t>(words.begin(), words.begin() + 9),
+        (std::vector<std::uint16_t>{0x6142, 0x6B6E, 0x0000, 0x0010, 0x01E4, 0x0010, 0x0000, 0x0100, 0x5343}));
     // Version "v1", format 1.31, flags 2, "6400", "I", "*", compiler 4.13.
-    EXPECT_EQ(std::vector<std::uint16_t>(words.begin() + 68, words.begin() + 77),
-              (std::vector<std::uint16_t>{0x3176, 0x0000, 0x0000, 0x011F, 0x0002, 0x3436, 0x3030, 0x2A49, 0x0D04}));
-    // Memory table: the free rest of the image (up to the reserved words at 0x1000000), unused entries, then the copyright words.
+    EXPECT_EQ(
+        std::vector<std::uint16_t>(words.begin() + 68, words.begin() + 77),
+        (std::vector<std::uint16_t>{0x3176, 0x0000, 0x0000, 0x011F, 0x0002, 0x3436, 0x3030, 0x2A49, 0x0D04}));
+    // Memory table: the free rest of the image (up to the reserved words at 0x1000000), unused entries, then
+    // the copyright words.
     EXPECT_EQ(std::vector<std::uint16_t>(words.begin() + 77, words.begin() + 83),
               (std::vector<std::uint16_t>{1, 0x01E4, 0x0010, 0xFE0C, 0x00EF, 0x1DEF}));
     EXPECT_EQ(words[221], 0x1DEF);
     EXPECT_EQ(std::vector<std::uint16_t>(words.begin() + 222, words.begin() + 232),
-              (std::vector<std::uint16_t>{0x6328, 0x2029, 0x3032, 0x3632, 0x5620, 0x6C65, 0xFEEE, 0xFEEE, 0xFEEE,
-                                          0xFEEE}));
+              (std::vector<std::uint16_t>{0x6328, 0x2029, 0x3032, 0x3632, 0x5620, 0x6C65, 0xFEEE, 0xFEEE,
+                                          0xFEEE, 0xFEEE}));
     // MIDI mapping table at word 0xE8.
     const std::size_t table = 0xE8;
     EXPECT_EQ(words[table], 196);
@@ -120,8 +126,8 @@ TEST_F(ImageStagesTest, ParametersOnlyBankIsWrittenWithHeaderTableAndDefinitions
     EXPECT_EQ(words[table + 66], 0x01AA); // program 1: the terminator after the drumset list
     EXPECT_EQ(words[table + 70], 0x01B0); // program 5
     EXPECT_EQ(std::vector<std::uint16_t>(words.begin() + table + 193, words.begin() + table + 204),
-              (std::vector<std::uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 0x0000, 0x01B4, 0xFFFF, 0xFFFF, 0x0002, 0x01C4,
-                                          0xFFFF, 0xFFFF}));
+              (std::vector<std::uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 0x0000, 0x01B4, 0xFFFF, 0xFFFF, 0x0002,
+                                          0x01C4, 0xFFFF, 0xFFFF}));
     // The definitions right after the table.
     EXPECT_EQ(words[0x1B4], 0x01B4);
     EXPECT_EQ(words[0x1C3], 0x01B4);
@@ -149,7 +155,8 @@ TEST_F(ImageStagesTest, NandSampleStartAndHints) {
     EXPECT_EQ(settings.sampleStartAddress, 0x20000u);
     EXPECT_EQ(stages.computedSampleStart(context), 0x20000u);
     EXPECT_EQ(stages.outputHints(context, 0x800000),
-              (std::vector<std::string>{"Info: This relocatable soundbank can be used at address multiple of 0x80:0000"}));
+              (std::vector<std::string>{
+                  "Info: This relocatable soundbank can be used at address multiple of 0x80:0000"}));
 }
 
 TEST_F(ImageStagesTest, UnwritableOutputGivesResult17) {

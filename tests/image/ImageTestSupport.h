@@ -14,7 +14,8 @@ namespace vtb::test {
 
 inline std::vector<std::uint8_t> fileBytes(const std::string& path) {
     std::ifstream stream(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(stream),
+                                     std::istreambuf_iterator<char>());
 }
 
 inline std::vector<std::uint16_t> fileWords(const std::string& path) {
@@ -26,7 +27,8 @@ inline std::vector<std::uint16_t> fileWords(const std::string& path) {
 }
 
 // The staged words [address, address + count) of the block holding `address`; unwritten words read 0.
-inline std::vector<std::uint16_t> stagedWords(const MemoryImage& image, std::uint64_t address, std::size_t count) {
+inline std::vector<std::uint16_t> stagedWords(const MemoryImage& image, std::uint64_t address,
+                                              std::size_t count) {
     for (const ImageBlock& block : image.blocks()) {
         if (address < block.start || address >= block.end())
             continue;

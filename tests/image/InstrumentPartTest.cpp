@@ -21,12 +21,14 @@ using test::stagedWords;
 // Compiles every instrument to `sizes[name]` words, each word the low 16 bits of the address it was
 // compiled for, so a test can see where the second pass put it.
 class FakeCompiler : public DefinitionCompiler {
-public:
-    bool compileDefinition(const RegistryEntry& entry, std::uint32_t address, std::vector<std::uint16_t>& words) override {
+  public:
+    bool compileDefinition(const RegistryEntry& entry, std::uint32_t address,
+                           std::vector<std::uint16_t>& words) override {
         if (missing.count(entry.name) != 0)
             return false;
         const int call = ++calls[entry.name];
-        const std::size_t size = sizes[entry.name] + (growing.count(entry.name) != 0 && call % 2 == 0 ? 1 : 0);
+        const std::size_t size =
+            sizes[entry.name] + (growing.count(entry.name) != 0 && call % 2 == 0 ? 1 : 0);
         words.assign(size, static_cast<std::uint16_t>(address & 0xFFFF));
         return true;
     }
@@ -38,7 +40,7 @@ public:
 };
 
 class InstrumentPartTest : public ::testing::Test {
-protected:
+  protected:
     void setUpImage(int targetId, std::uint64_t start, std::uint64_t end, std::uint64_t blockSize) {
         registry.targetId = targetId;
         bankMap.configure(targetId, false);
@@ -47,9 +49,11 @@ protected:
         request.firstAddress = start + 0x200;
     }
 
-    RegistryEntry& instrument(const std::string& name, std::size_t size, const std::string& displayName = "") {
+    RegistryEntry& instrument(const std::string& name, std::size_t size,
+                              const std::string& displayName = "") {
         compiler.sizes[name] = size;
-        RegistryEntry& entry = registry.registerInstrument(name, displayName.empty() ? name : displayName, 0, 0);
+        RegistryEntry& entry =
+            registry.registerInstrument(name, displayName.empty() ? name : displayName, 0, 0);
         entry.size = static_cast<int>(size);
         return entry;
     }
@@ -91,8 +95,9 @@ TEST_F(InstrumentPartTest, NameAreasAndEmptyDefinitions) {
     ASSERT_EQ(build().code, 0);
     EXPECT_EQ(kick.definitionAddress, 0x100203u);
     EXPECT_EQ(silent.definitionAddress, 0x100209u);
-    EXPECT_EQ(stagedWords(image, 0x100200, 10), (std::vector<std::uint16_t>{0x694B, 0x6B63, 0x0200, 0x0203, 0x0203,
-                                                                            0x6E53, 0x7261, 0x0065, 0x0300, 0x0100}));
+    EXPECT_EQ(stagedWords(image, 0x100200, 10),
+              (std::vector<std::uint16_t>{0x694B, 0x6B63, 0x0200, 0x0203, 0x0203, 0x6E53, 0x7261, 0x0065,
+                                          0x0300, 0x0100}));
 }
 
 TEST_F(InstrumentPartTest, DrumsetFollowsItsInstrumentsOnTheirPage) {
@@ -132,6 +137,40 @@ TEST_F(InstrumentPartTest, InstrumentsOfADrumsetOnAnotherPageArePlacedAgainBesid
               (std::vector<std::uint16_t>{0xFFFF, 0x2624, 0x0000, 0xFE02, 0x9000, 0xFFFF, 0x0100, 0x0100}));
 }
 
+// Two drum instruments of 0x9000 and 0x8000 words cannot share one page with their drumset.
+class LargeDrumsetTest : public InstrumentPartTest {
+  protected:
+    RegistryEntry& addLargeKit(int targetId) {
+        setUpImage(targetId, 0x100000, 0x200000, 0x1000000);
+        RegistryEntry& kick = instrument("kick", 0x9000);
+        RegistryEntry& snare = instrument("snare", 0x8000);
+        EXPECT_TRUE(bankMap.assignDrumset("Kit", 3, 4, -1, -1));
+        EXPECT_TRUE(bankMap.addDrumInstrument(kick, 36, -1));
+        EXPECT_TRUE(bankMap.addDrumInstrument(snare, 38, -1));
+        bankMap.closeDrumset();
+        return registry.registerDrumset(bankMap, "Kit", 0);
+    }
+};
+
+TEST_F(LargeDrumsetTest, SndfUsesTheLongFormAndLeavesItsInstrumentsInPlace) {
+    RegistryEntry& kit = addLargeKit(7200);
+    ASSERT_EQ(build().code, 0);
+    EXPECT_EQ(registry.entry(0).definitionAddress, 0x100200u);
+    EXPECT_EQ(registry.entry(1).definitionAddress, 0x110000u);
+    EXPECT_EQ(kit.definitionAddress, 0x118000u);
+    EXPECT_EQ(stagedWords(image, 0x118000, 11),
+              (std::vector<std::uint16_t>{0xFFFE, 0x2624, 0x0200, 0x0010, 0x8009, 0x0011, 0x0000, 0x0011,
+                                          0xFFFF, 0x0100, 0x0100}));
+}
+
+TEST_F(LargeDrumsetTest, OtherTargetsReportTheDrumsetThatFitsNoPage) {
+    addLargeKit(6400);
+    EXPECT_EQ(build().code, 0xBAD2);
+    EXPECT_EQ(registry.loadErrors,
+              (std::vector<std::string>{"! Not enough memory, in 64kwords page, for drumset Kit!",
+                                        "! there are 1 instruments not mapped !"}));
+}
+
 TEST_F(InstrumentPartTest, FullDrumsetCarriesTheExclusionGroupsOfTheBankMap) {
     setUpImage(6400, 0x100000, 0x200000, 0x1000000);
     RegistryEntry& open = instrument("open", 0x4);
@@ -159,18 +198,19 @@ TEST_F(InstrumentPartTest, InstrumentsWithoutAPlaceGiveBad2) {
     compiler.missing.insert("gone");
     const InstrumentPartResult result = build();
     EXPECT_EQ(result.code, 0xBAD2);
-    EXPECT_EQ(registry.loadErrors,
-              (std::vector<std::string>{"! Kernel data has increased between the two steps for instrument 'grows'!",
-                                        "! there are 2 instruments not mapped !"}));
+    EXPECT_EQ(
+        registry.loadErrors,
+        (std::vector<std::string>{"! Kernel data has increased between the two steps for instrument 'grows'!",
+                                  "! there are 2 instruments not mapped !"}));
 }
 
 TEST_F(InstrumentPartTest, ImageTooSmallGivesFa1d) {
     setUpImage(6400, 0x100000, 0x101000, 0x1000000);
     instrument("big", 0x2000);
     EXPECT_EQ(build().code, 0xFA1D);
-    EXPECT_EQ(registry.loadErrors,
-              (std::vector<std::string>{"! Not enough memory for instrument data! (need 0x1200 words more):",
-                                        "=> Instrument data need 0x2000 words; only 0xe00 words available."}));
+    EXPECT_EQ(registry.loadErrors, (std::vector<std::string>{
+                                       "! Not enough memory for instrument data! (need 0x1200 words more):",
+                                       "=> Instrument data need 0x2000 words; only 0xe00 words available."}));
 }
 
 TEST_F(InstrumentPartTest, MorePagesThanTheTableHoldsGiveBad3) {
@@ -180,9 +220,10 @@ TEST_F(InstrumentPartTest, MorePagesThanTheTableHoldsGiveBad3) {
     const InstrumentPartResult result = build();
     EXPECT_EQ(result.code, 0xBAD3);
     EXPECT_EQ(result.pages.size(), 17u);
-    EXPECT_EQ(registry.loadErrors, (std::vector<std::string>{
-                                       "! Soundbank defines 17 pages for instrument parameters: exceeding the limit for "
-                                       "the current instrument format soundbank (16). ABORTED!"}));
+    EXPECT_EQ(registry.loadErrors,
+              (std::vector<std::string>{
+                  "! Soundbank defines 17 pages for instrument parameters: exceeding the limit for "
+                  "the current instrument format soundbank (16). ABORTED!"}));
 }
 
 TEST_F(InstrumentPartTest, AbortStopsBeforeTheNextEntry) {

@@ -45,7 +45,8 @@ TEST(SampleEncryption, KeystreamWordsComeFromTheCounterBlockOfTheirGroup) {
     counter[15] = 0x40;
     const AesBlock stream = *encryptAesBlock(*parseKey128(fipsKeyText), counter);
     for (int k = 0; k < 8; ++k)
-        EXPECT_EQ(words[static_cast<std::size_t>(k)], (stream[14 - 2 * k] << 8) | stream[15 - 2 * k]) << "word " << k;
+        EXPECT_EQ(words[static_cast<std::size_t>(k)], (stream[14 - 2 * k] << 8) | stream[15 - 2 * k])
+            << "word " << k;
 }
 
 TEST(SampleEncryption, AddressChangesTheWordsAndTwiceRestoresThem) {

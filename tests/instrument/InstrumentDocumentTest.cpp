@@ -20,35 +20,48 @@ TEST(InstrumentDocumentTest, NewInstrumentHasOneEmptyLayerAndTheFixedElements) {
     InstrumentDocument document;
     const pugi::xml_node root = document.root();
     EXPECT_EQ(std::string(root.name()), "instrument");
-    EXPECT_EQ(childTags(root), (std::vector<std::string>{"Layer", "TuningTable", "AutoSampleVariation", "FXRack"}));
-    EXPECT_EQ(attributeNames(root),
-              (std::vector<std::string>{"Version", "EditorVersion", "Path", "TargetFormat", "TargetSampleRate",
-                                        "NoLegato", "LegatoMode", "AcousticLegatoTransitionSmoothness",
-                                        "KillSameNote", "KeyOffEnvModulation", "LegacyVelocity", "Size", "Type",
-                                        "Style", "Comment", "PublicComment", "CurrentLayer", "CurrentSplit"}));
-    const std::vector<std::pair<std::string, std::string>> values{
-        {"Version", "2.03"},      {"EditorVersion", "4.13"},  {"TargetFormat", ""},   {"TargetSampleRate", "48000"},
-        {"NoLegato", "0"},        {"LegatoMode", "Synthesizer"}, {"AcousticLegatoTransitionSmoothness", "6"},
-        {"KillSameNote", "1"},    {"KeyOffEnvModulation", "1"}, {"LegacyVelocity", "1"}, {"Size", "N/A"},
-        {"CurrentLayer", "-3"},   {"CurrentSplit", "-3"}};
+    EXPECT_EQ(childTags(root),
+              (std::vector<std::string>{"Layer", "TuningTable", "AutoSampleVariation", "FXRack"}));
+    EXPECT_EQ(
+        attributeNames(root),
+        (std::vector<std::string>{"Version", "EditorVersion", "Path", "TargetFormat", "TargetSampleRate",
+                                  "NoLegato", "LegatoMode", "AcousticLegatoTransitionSmoothness",
+                                  "KillSameNote", "KeyOffEnvModulation", "LegacyVelocity", "Size", "Type",
+                                  "Style", "Comment", "PublicComment", "CurrentLayer", "CurrentSplit"}));
+    const std::vector<std::pair<std::string, std::string>> values{{"Version", "2.03"},
+                                                                  {"EditorVersion", "4.13"},
+                                                                  {"TargetFormat", ""},
+                                                                  {"TargetSampleRate", "48000"},
+                                                                  {"NoLegato", "0"},
+                                                                  {"LegatoMode", "Synthesizer"},
+                                                                  {"AcousticLegatoTransitionSmoothness", "6"},
+                                                                  {"KillSameNote", "1"},
+                                                                  {"KeyOffEnvModulation", "1"},
+                                                                  {"LegacyVelocity", "1"},
+                                                                  {"Size", "N/A"},
+                                                                  {"CurrentLayer", "-3"},
+                                                                  {"CurrentSplit", "-3"}};
     for (const auto& [name, value] : values)
         EXPECT_EQ(document.getValue(-3, -3, "", -3, name), value) << name;
 
     EXPECT_EQ(document.layerCount(), 1);
     EXPECT_EQ(document.splitCount(0), 0);
     const pugi::xml_node layer = document.layer(0);
-    EXPECT_EQ(childTags(layer), (std::vector<std::string>{"KbdTable1", "KbdTable2", "KbdTable3", "KbdTable4"}));
-    EXPECT_EQ(attributeNames(layer), (std::vector<std::string>{"Trigger", "Listen", "KeyOffVolModulation",
-                                                                "KeyOffSplitSelection", "KeyOffIgnored",
-                                                                "AutoSampleVarGroup"}));
+    EXPECT_EQ(childTags(layer),
+              (std::vector<std::string>{"KbdTable1", "KbdTable2", "KbdTable3", "KbdTable4"}));
+    EXPECT_EQ(attributeNames(layer),
+              (std::vector<std::string>{"Trigger", "Listen", "KeyOffVolModulation", "KeyOffSplitSelection",
+                                        "KeyOffIgnored", "AutoSampleVarGroup"}));
     EXPECT_EQ(document.getValue(0, -3, "", -3, "Trigger"), "Note on");
     EXPECT_EQ(document.getValue(0, -3, "", -3, "KeyOffSplitSelection"), "Note off velocity");
     EXPECT_EQ(test::tablePoints(layer.child("KbdTable3")), (std::vector<std::string>{"0:0", "127:0"}));
     EXPECT_EQ(test::tablePoints(root.child("TuningTable")), (std::vector<std::string>{"0:0", "127:0"}));
-    EXPECT_EQ(childTags(root.child("AutoSampleVariation")),
-              (std::vector<std::string>{"AutoSampleVarGroup1", "AutoSampleVarGroup2", "AutoSampleVarGroup3"}));
-    EXPECT_EQ(std::string(root.child("AutoSampleVariation").child("AutoSampleVarGroup2").attribute("Mode").value()),
-              "Random");
+    EXPECT_EQ(
+        childTags(root.child("AutoSampleVariation")),
+        (std::vector<std::string>{"AutoSampleVarGroup1", "AutoSampleVarGroup2", "AutoSampleVarGroup3"}));
+    EXPECT_EQ(
+        std::string(root.child("AutoSampleVariation").child("AutoSampleVarGroup2").attribute("Mode").value()),
+        "Random");
     EXPECT_EQ(std::string(root.child("FXRack").attribute("Configuration").value()), "Off");
     EXPECT_FALSE(document.modified());
 }
@@ -87,9 +100,9 @@ TEST(InstrumentDocumentTest, NewSplitsHaveTheElementsOfTheirAlgorithm) {
               withChain({"FM_Waveform", "FM_Operator1", "FM_Operator2", "FM_Operator3", "FM_Operator4"}));
     EXPECT_EQ(document.splitCount(0), 3);
 
-    EXPECT_EQ(attributeNames(document.split(0, 0)), (std::vector<std::string>{"Algorithm", "StartNote", "EndNote",
-                                                                               "MinVel", "MaxVel", "RealTimeGroup",
-                                                                               "Selected"}));
+    EXPECT_EQ(attributeNames(document.split(0, 0)),
+              (std::vector<std::string>{"Algorithm", "StartNote", "EndNote", "MinVel", "MaxVel",
+                                        "RealTimeGroup", "Selected"}));
     EXPECT_EQ(document.getValue(0, 0, "Wave", -3, "SampleRate"), "44100");
     EXPECT_EQ(document.getValue(0, 0, "Wave", -3, "LoopStart"), "1");
     EXPECT_EQ(document.getValue(0, 0, "OscAmp", -3, "Amplitude"), "-5.17");
@@ -103,7 +116,8 @@ TEST(InstrumentDocumentTest, NewSplitsHaveTheElementsOfTheirAlgorithm) {
     EXPECT_EQ(document.getValue(0, 0, "Envelope2", -3, "SegmentNb"), "4");
     EXPECT_EQ(document.getValue(0, 0, "Envelope2", -3, "LoopEnd"), "");
     EXPECT_EQ(document.getValue(0, 0, "Envelope2", -3, "SustainPoint"), "2");
-    const std::vector<std::pair<std::string, std::string>> segments{{"1", "1"}, {"1", "0.99"}, {"1", "0.99"}, {"0", "0.9"}};
+    const std::vector<std::pair<std::string, std::string>> segments{
+        {"1", "1"}, {"1", "0.99"}, {"1", "0.99"}, {"0", "0.9"}};
     for (int index = 0; index < 4; ++index) {
         EXPECT_EQ(document.getValue(0, 0, "Envelope2", index, "Level"), segments[index].first) << index;
         EXPECT_EQ(document.getValue(0, 0, "Envelope2", index, "Rate"), segments[index].second) << index;
@@ -164,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitPlacementTest,
                                            PlacementCase{60, -3, 2, 51, 127}, // above the last split
                                            PlacementCase{500, -3, 2, 51, 127},
                                            PlacementCase{21, 39, 1, 21, 39},
-                                           PlacementCase{30, 25, -1, 0, 0},   // end below start
+                                           PlacementCase{30, 25, -1, 0, 0}, // end below start
                                            PlacementCase{51, 128, -1, 0, 0}));
 
 TEST(InstrumentDocumentTest, SplitInAnEmptyLayerTakesTheWholeKeyboard) {
@@ -273,7 +287,7 @@ TEST(InstrumentDocumentTest, FilterTypeAndSlopeKeepTheCutOffOnSndf) {
     EXPECT_EQ(document.getValue(0, 0, "Filter", -3, "FilterType"), "Band pass");
     EXPECT_EQ(document.getValue(0, 0, "Filter", -3, "FilterSlope"), "12 dB");
     EXPECT_EQ(document.getValue(0, 0, "Filter", -3, "Frequency"), "0.8999999999999999"); // 0.3·3 in doubles
-    EXPECT_EQ(document.getValue(0, 0, "Filter", -3, "FreqOffset"), "1");                  // 1.5 held to 1
+    EXPECT_EQ(document.getValue(0, 0, "Filter", -3, "FreqOffset"), "1");                 // 1.5 held to 1
 
     // Back to 6 dB on a band pass: the filter is switched off and the factor goes from 1 to 3.
     document.setValue(0, 0, "Filter", -3, "Frequency", "0.6");
@@ -304,7 +318,7 @@ TEST(InstrumentDocumentTest, OpenLowPassFilterStaysOpenWhenItsSlopeChanges) {
 }
 
 class AddressingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(document.addLayer(1), 1);
         ASSERT_EQ(document.addSplit("Sample", 0, 1, 60), 0);
@@ -315,8 +329,10 @@ protected:
         document.setValue(1, 1, "", -3, "Selected", "0");
     }
     std::vector<std::string> coarseTunes() const {
-        return {document.getValue(0, 0, "Wave", -3, "CoarseTune"), document.getValue(0, 1, "Wave", -3, "CoarseTune"),
-                document.getValue(1, 0, "Wave", -3, "CoarseTune"), document.getValue(1, 1, "Wave", -3, "CoarseTune")};
+        return {document.getValue(0, 0, "Wave", -3, "CoarseTune"),
+                document.getValue(0, 1, "Wave", -3, "CoarseTune"),
+                document.getValue(1, 0, "Wave", -3, "CoarseTune"),
+                document.getValue(1, 1, "Wave", -3, "CoarseTune")};
     }
     InstrumentDocument document;
 };
@@ -335,6 +351,17 @@ TEST_F(AddressingTest, EverySplitOfOneLayer) {
 TEST_F(AddressingTest, SelectedSplitsOfEveryLayer) {
     document.setValue(0, -2, "Wave", -3, "CoarseTune", "5");
     EXPECT_EQ(coarseTunes(), (std::vector<std::string>{"0", "", "5", "0"}));
+}
+
+TEST_F(AddressingTest, LayersOwnAttributes) {
+    document.setValue(-1, -3, "", -3, "Listen", "0");
+    document.setValue(1, -3, "KbdTable2", 1, "Value", "0.5");
+    document.setValue(1, -3, "", -3, "", "nameless");
+    EXPECT_EQ(document.getValue(0, -3, "", -3, "Listen"), "0");
+    EXPECT_EQ(document.getValue(1, -3, "", -3, "Listen"), "0");
+    EXPECT_EQ(document.getValue(1, -3, "KbdTable2", 1, "Value"), "0.5");
+    EXPECT_EQ(document.getValue(0, -3, "KbdTable2", 1, "Value"), "0");
+    EXPECT_EQ(test::attributeNames(document.layer(1)).size(), 6u);
 }
 
 TEST_F(AddressingTest, OneSplitAndSplitsOutOfRange) {
@@ -362,9 +389,10 @@ TEST(InstrumentDocumentTest, CompilerSeesEveryWriteAndMayCorrectIt) {
     EXPECT_EQ(document.setValue(0, 0, "Envelope1", 2, "Rate", "1"), "0.99");
     // The automatic send is passed on before the volume.
     document.setValue(0, 0, "Mixer", -3, "Volume", "-3");
-    EXPECT_EQ(compiler.applied, (std::vector<std::string>{"Wave|0|0|-3|LFO1Amount=0.5", "Wave|0|0|-3|CoarseTune=2",
-                                                          "Envelope1|0|0|2|Rate=0.99", "Mixer|0|0|-3|FxSend=-3.000",
-                                                          "Mixer|0|0|-3|Volume=-3"}));
+    EXPECT_EQ(compiler.applied,
+              (std::vector<std::string>{"Wave|0|0|-3|LFO1Amount=0.5", "Wave|0|0|-3|CoarseTune=2",
+                                        "Envelope1|0|0|2|Rate=0.99", "Mixer|0|0|-3|FxSend=-3.000",
+                                        "Mixer|0|0|-3|Volume=-3"}));
 
     // A correction of a split that is not the current one is stored but not returned.
     document.selectSplit(5, 5);

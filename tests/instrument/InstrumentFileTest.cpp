@@ -18,7 +18,7 @@ using test::childTags;
 using test::loadText;
 
 class FixedSizePool : public InstrumentSampleLink {
-public:
+  public:
     std::uint64_t instrumentSampleBytes(const InstrumentDocument&) override { return 12345; }
 };
 
@@ -34,12 +34,16 @@ TEST(XmlPositionTest, OffsetsBecomeLinesAndColumns) {
         {"abc", 2, 1, 3},
         {"ab\ncd", 3, 2, 1},
         {"ab\ncd", 4, 2, 2},
-        {"ab\r\ncd", 4, 2, 1},  // CR LF is one line end
-        {"ab\rcd", 3, 2, 1},    // so is a lone CR
+        {"ab\r\ncd", 4, 2, 1}, // CR LF is one line end
+        {"ab\rcd", 3, 2, 1},   // so is a lone CR
         {"\n\n\nx", 3, 4, 1},
-        {"\xC3\xBC" "x", 2, 1, 2}, // a two-byte character is one column
-        {"\xC3\xBC" "x", 1, 1, 1}, // inside that character
-        {"ab", 99, 1, 3},          // past the end
+        {"\xC3\xBC"
+         "x",
+         2, 1, 2}, // a two-byte character is one column
+        {"\xC3\xBC"
+         "x",
+         1, 1, 1},        // inside that character
+        {"ab", 99, 1, 3}, // past the end
     };
     for (const Case& c : cases) {
         const TextPosition position = textPosition(c.text, c.offset);
@@ -57,7 +61,8 @@ TEST(InstrumentFileTest, ParseErrorNamesFileLineAndColumn) {
     EXPECT_TRUE(message.starts_with("XML error in piano.vti, line 3, column ")) << message;
     EXPECT_NE(message.find("Start-end tags mismatch"), std::string::npos) << message;
 
-    for (std::string_view text : {std::string_view(""), std::string_view("   "), std::string_view("\x01\x02\x03")}) {
+    for (std::string_view text :
+         {std::string_view(""), std::string_view("   "), std::string_view("\x01\x02\x03")}) {
         EXPECT_FALSE(parseInstrumentText(text, "empty.vti", parsed, message));
         EXPECT_TRUE(message.starts_with("XML error in empty.vti")) << message;
     }
@@ -126,8 +131,10 @@ TEST(InstrumentFileTest, FirstFixedElementWinsAndLayersStopAt127) {
 }
 
 TEST(InstrumentFileTest, LoadHandsTheTargetToACompilerWithoutOne) {
-    const char* text = R"(<instrument Version="2.03" TargetFormat="SNDC"><Layer/><TuningTable/><AutoSampleVariation/><FXRack/></instrument>)";
-    for (const auto& [given, expected] : std::vector<std::pair<std::string, std::string>>{{"", "SNDC"}, {"SNDB", "SNDB"}}) {
+    const char* text =
+        R"(<instrument Version="2.03" TargetFormat="SNDC"><Layer/><TuningTable/><AutoSampleVariation/><FXRack/></instrument>)";
+    for (const auto& [given, expected] :
+         std::vector<std::pair<std::string, std::string>>{{"", "SNDC"}, {"SNDB", "SNDB"}}) {
         test::RecordingCompiler compiler;
         InstrumentDocument document;
         document.linkCompiler(&compiler);

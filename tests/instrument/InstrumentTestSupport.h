@@ -16,7 +16,7 @@ namespace vtb::test {
 
 // A compiler stand-in that records the attribute changes it is given and corrects one attribute.
 class RecordingCompiler : public InstrumentCompilerLink {
-public:
+  public:
     std::string target;
     std::vector<std::string> applied;
     std::string correctedAttribute;
@@ -33,12 +33,12 @@ public:
     void compileDocument(const InstrumentDocument&) override { ++compiled; }
     std::string applyAttribute(std::string_view element, int layer, int split, int subIndex,
                                std::string_view attribute, std::string_view value) override {
-        applied.push_back(std::string(element) + "|" + std::to_string(layer) + "|" + std::to_string(split) + "|" +
-                          std::to_string(subIndex) + "|" + std::string(attribute) + "=" + std::string(value));
+        applied.push_back(std::string(element) + "|" + std::to_string(layer) + "|" + std::to_string(split) +
+                          "|" + std::to_string(subIndex) + "|" + std::string(attribute) + "=" +
+                          std::string(value));
         return attribute == correctedAttribute ? correction : std::string();
     }
 };
-
 
 inline std::vector<std::string> attributeNames(pugi::xml_node node) {
     std::vector<std::string> names;
@@ -60,7 +60,8 @@ inline std::vector<std::string> tablePoints(pugi::xml_node table) {
     std::vector<std::string> points;
     for (pugi::xml_node point : table.children())
         if (point.type() == pugi::node_element)
-            points.push_back(std::string(point.attribute("Key").value()) + ":" + point.attribute("Value").value());
+            points.push_back(std::string(point.attribute("Key").value()) + ":" +
+                             point.attribute("Value").value());
     return points;
 }
 

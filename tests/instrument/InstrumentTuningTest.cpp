@@ -53,7 +53,7 @@ TEST(ValueLimitsTest, RowsOfTheLimitTable) {
 }
 
 class TuningTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(document.addSplit("Sample", 0, 1, 60), 0);
         ASSERT_EQ(document.addSplit("Sample", 0, 61, 100), 1);
@@ -144,7 +144,7 @@ TEST(SampleLocationsTest, CollapsePathFoldsDotSegments) {
 }
 
 class ResolveSamplesTest : public ::testing::Test {
-protected:
+  protected:
     void addSampleSplit(const std::string& name, const std::string& path) {
         const int split = document.splitCount(0);
         ASSERT_EQ(document.addSplit("Sample", 0, split * 10 + 1, split * 10 + 9), split);
@@ -173,9 +173,9 @@ TEST_F(ResolveSamplesTest, PathsAreTidiedAndLookedUpNextToTheDocument) {
     scratch.write("extra/snare.wav", "RIFF");
     const std::string file = scratch.path() + "/kit/instruments/kit.vti";
     document.setValue(-3, -3, "", -3, "Path", scratch.path() + "/kit/instruments");
-    addSampleSplit("kick.wav", "../samples/");          // relative, trailing separator, other case
+    addSampleSplit("kick.wav", "../samples/");               // relative, trailing separator, other case
     addSampleSplit("snare.wav", "C:\\Samples\\..\\Drums\\"); // found only in the extra directory
-    addSampleSplit("hat.wav", "");                       // looked for beside the document
+    addSampleSplit("hat.wav", "");                           // looked for beside the document
 
     EXPECT_FALSE(resolveSamples(document, file, 0, scratch.path() + "/extra"));
     EXPECT_EQ(document.getValue(0, 0, "Wave", -3, "SamplePath"), "../samples");

@@ -16,7 +16,9 @@ using test::loadText;
 using test::parseRoot;
 using test::tablePoints;
 
-std::string attribute(pugi::xml_node node, const char* name) { return node.attribute(name).value(); }
+std::string attribute(pugi::xml_node node, const char* name) {
+    return node.attribute(name).value();
+}
 
 TEST(InstrumentUpgradeTest, VersionOneWithoutEditorVersionIsTheOldestFormat) {
     InstrumentDocument document;
@@ -36,7 +38,8 @@ TEST(InstrumentUpgradeTest, VersionOneWithoutEditorVersionIsTheOldestFormat) {
 </instrument>)"),
               0);
     const pugi::xml_node root = document.root();
-    EXPECT_EQ(childTags(root), (std::vector<std::string>{"Layer", "TuningTable", "AutoSampleVariation", "FXRack"}));
+    EXPECT_EQ(childTags(root),
+              (std::vector<std::string>{"Layer", "TuningTable", "AutoSampleVariation", "FXRack"}));
     EXPECT_EQ(attribute(root, "Version"), "2.03");
     EXPECT_EQ(attribute(root, "EditorVersion"), "4.13");
     EXPECT_EQ(attribute(root, "Size"), "N/A");
@@ -118,7 +121,8 @@ TEST(InstrumentUpgradeTest, CurrentVersionIsCopiedUnchangedButForTheEditorVersio
     // Loaded without simplification: the straight table keeps its middle point.
     InstrumentDocument document;
     ASSERT_EQ(loadText(document, text), 0);
-    EXPECT_EQ(tablePoints(document.layer(0).child("KbdTable1")), (std::vector<std::string>{"0:0", "60:0.5", "127:1"}));
+    EXPECT_EQ(tablePoints(document.layer(0).child("KbdTable1")),
+              (std::vector<std::string>{"0:0", "60:0.5", "127:1"}));
     EXPECT_FALSE(document.modified());
 }
 
@@ -287,7 +291,8 @@ TEST(InstrumentUpgradeTest, EffectParametersAreCompletedInTheFirstTwoMatchingSlo
     EXPECT_EQ(attribute(modulation, "FastRate"), "6");
     EXPECT_EQ(attribute(modulation, "Directivity"), "0.5");
     EXPECT_EQ(attribute(modulation, "MicAngle"), "90");
-    EXPECT_EQ(attribute(rack.child("Slot").next_sibling().next_sibling().first_child(), "InputBrightness"), "1");
+    EXPECT_EQ(attribute(rack.child("Slot").next_sibling().next_sibling().first_child(), "InputBrightness"),
+              "1");
     EXPECT_FALSE(rack.last_child().first_child().attribute("FastRate"));
     EXPECT_EQ(document.getValue(-3, -3, "", -3, "AcousticLegatoTransitionSmoothness"), "");
 }
@@ -309,8 +314,8 @@ TEST(InstrumentUpgradeTest, SplitKeyboardTablesMoveToTheLayer) {
     const pugi::xml_node element = parseRoot(parsed, text);
     ASSERT_TRUE(InstrumentDocument::upgradeDocument(element));
     const pugi::xml_node layer = element.child("Layer");
-    EXPECT_EQ(childTags(layer), (std::vector<std::string>{"Split", "Split", "KbdTable1", "KbdTable2", "KbdTable3",
-                                                           "KbdTable4"}));
+    EXPECT_EQ(childTags(layer), (std::vector<std::string>{"Split", "Split", "KbdTable1", "KbdTable2",
+                                                          "KbdTable3", "KbdTable4"}));
     EXPECT_TRUE(childTags(layer.first_child()).empty());
     EXPECT_EQ(tablePoints(layer.child("KbdTable1")),
               (std::vector<std::string>{"0:0", "1:11", "39:49", "40:50", "60:70", "127:0"}));

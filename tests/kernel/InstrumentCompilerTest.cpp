@@ -3,8 +3,8 @@
 
 #include "BlockTestSupport.h"
 
+#include "FakeInstrument.h"
 #include "kernel/InstrumentCompiler.h"
-#include "kernel/InstrumentSource.h"
 
 #include <gtest/gtest.h>
 
@@ -18,34 +18,8 @@ namespace {
 
 using test::hexWords;
 using F = TargetFormat;
-constexpr int kNone = InstrumentSource::kNone;
-
-// An instrument document reduced to its attribute texts.
-class FakeDocument : public InstrumentSource {
-  public:
-    void set(int layer, int split, std::string element, int subIndex, std::string attribute,
-             std::string value) {
-        values_[{layer, split, std::move(element), subIndex, std::move(attribute)}] = std::move(value);
-    }
-    void setRoot(std::string attribute, std::string value) {
-        set(kNone, kNone, "", kNone, std::move(attribute), std::move(value));
-    }
-    void setLayer(int layer, std::string attribute, std::string value) {
-        set(layer, kNone, "", kNone, std::move(attribute), std::move(value));
-    }
-    void setSplit(int layer, int split, std::string attribute, std::string value) {
-        set(layer, split, "", kNone, std::move(attribute), std::move(value));
-    }
-
-    std::string getValue(int layer, int split, std::string_view element, int subIndex,
-                         std::string_view attribute) const override {
-        const auto it = values_.find({layer, split, std::string(element), subIndex, std::string(attribute)});
-        return it == values_.end() ? std::string() : it->second;
-    }
-
-  private:
-    std::map<std::tuple<int, int, std::string, int, std::string>, std::string> values_;
-};
+using test::FakeDocument;
+using test::kNone;
 
 // The loader's sequence for one layer of splits: structure, then the split range attributes.
 struct SplitRange {

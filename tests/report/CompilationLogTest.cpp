@@ -10,9 +10,12 @@ namespace vtb {
 namespace {
 
 constexpr const char* now = "12 Dec 2026 5:07:09pm";
-const std::string heading = "\t\t\t\t\t[12 Dec 2026 5:07:09pm ; begin at 12 Dec 2026 5:07:01pm]\n{version 4.13 }\n";
+const std::string heading =
+    "\t\t\t\t\t[12 Dec 2026 5:07:09pm ; begin at 12 Dec 2026 5:07:01pm]\n{version 4.13 }\n";
 
-std::string logOf(const BankMap& map) { return composeLog(map, now, "12 Dec 2026 5:07:01pm").value_or("<none>"); }
+std::string logOf(const BankMap& map) {
+    return composeLog(map, now, "12 Dec 2026 5:07:01pm").value_or("<none>");
+}
 
 TEST(CompilationLogTest, NothingToReportLeavesNoLog) {
     BankMap map;
@@ -41,13 +44,13 @@ TEST(CompilationLogTest, SingularHeadings) {
     map.formatCompatibilityInstrumentCount = 1;
     map.conversionDetails.push_back("conversion A");
     map.conversionDetailsInstrumentCount = 1;
-    EXPECT_EQ(logOf(map), heading +
-                              "\n1 information message about soundbank\n------\nEncryption key used: 0xabcd\n"
-                              "\n1 error during consistency check process\n------\nProg 128 Var 0 is not allowed.\n"
-                              "\n\n1 \"non-compatibility issue\" reports for instrument use\n------\nreport A\n"
-                              "\n\n1 \"format compatibility\" issue found in 1 instrument\n------\nformat A\n"
-                              "\n\nDetailed information for instrument format conversion found in 1 instrument\n"
-                              "------\nconversion A\n");
+    EXPECT_EQ(logOf(map),
+              heading + "\n1 information message about soundbank\n------\nEncryption key used: 0xabcd\n"
+                        "\n1 error during consistency check process\n------\nProg 128 Var 0 is not allowed.\n"
+                        "\n\n1 \"non-compatibility issue\" reports for instrument use\n------\nreport A\n"
+                        "\n\n1 \"format compatibility\" issue found in 1 instrument\n------\nformat A\n"
+                        "\n\nDetailed information for instrument format conversion found in 1 instrument\n"
+                        "------\nconversion A\n");
 }
 
 TEST(CompilationLogTest, PluralHeadings) {
@@ -61,12 +64,13 @@ TEST(CompilationLogTest, PluralHeadings) {
     map.formatCompatibilityInstrumentCount = 2;
     map.conversionDetails = {"c1"};
     map.conversionDetailsInstrumentCount = 2;
-    EXPECT_EQ(logOf(map), heading + "\n2 information messages about soundbank\n------\ni1\ni2\n"
-                                    "\n2 errors during consistency check process\n------\ne1\ne2\n"
-                                    "\n\n2 \"non-compatibility issues\" report for instrument use\n------\nr1\nr2\n"
-                                    "\n\n3 \"format compatibility\" issues found in 2 instruments\n------\nf1\nf2\nf3\n"
-                                    "\n\nDetailed information for instrument format conversion found in 2 instruments\n"
-                                    "------\nc1\n");
+    EXPECT_EQ(logOf(map),
+              heading + "\n2 information messages about soundbank\n------\ni1\ni2\n"
+                        "\n2 errors during consistency check process\n------\ne1\ne2\n"
+                        "\n\n2 \"non-compatibility issues\" report for instrument use\n------\nr1\nr2\n"
+                        "\n\n3 \"format compatibility\" issues found in 2 instruments\n------\nf1\nf2\nf3\n"
+                        "\n\nDetailed information for instrument format conversion found in 2 instruments\n"
+                        "------\nc1\n");
 }
 
 TEST(CompilationLogTest, WrittenWithCarriageReturns) {
@@ -75,7 +79,8 @@ TEST(CompilationLogTest, WrittenWithCarriageReturns) {
     test::ScratchDirectory scratch;
     ASSERT_TRUE(writeLog(map, scratch.file("bank.log"), ""));
     const std::string text = scratch.read("bank.log");
-    const std::string expectedEnd = "{version 4.13 }\r\n\r\n1 error during consistency check process\r\n------\r\nonly one\r\n";
+    const std::string expectedEnd =
+        "{version 4.13 }\r\n\r\n1 error during consistency check process\r\n------\r\nonly one\r\n";
     ASSERT_GE(text.size(), expectedEnd.size());
     EXPECT_EQ(text.substr(text.size() - expectedEnd.size()), expectedEnd);
     EXPECT_EQ(text.rfind("\t\t\t\t\t[", 0), 0u);

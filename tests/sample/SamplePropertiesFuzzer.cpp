@@ -1,6 +1,8 @@
-// libFuzzer target: the sample property reader on arbitrary bytes. The first byte picks the file name
-// (and so the reader); the rest is the file.
+// libFuzzer target: the sample property reader and the chunk parsers on arbitrary bytes. The first byte
+// picks the file name (and so the reader); the rest is the file.
 
+#include "sample/ByteSource.h"
+#include "sample/SampleMetadata.h"
 #include "sample/SampleProperties.h"
 
 #include <cstddef>
@@ -14,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char* const names[] = {"fuzz.wav", "fuzz-KC060-VL010.bwf", "fuzz C3.aif", "fuzz.aiff"};
     const std::string name = names[data[0] % 4];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    // The chunk parsers also see files that libsndfile refuses.
+    vtb::MemoryByteSource source(bytes);
+    (void)vtb::readWavMetadata(source);
+    (void)vtb::readAiffMetadata(source);
     for (bool playBothLoopPoints : {false, true}) {
         const auto properties = vtb::readSamplePropertiesFromMemory(bytes, name, playBothLoopPoints);
         if (properties && properties->loopType.empty())

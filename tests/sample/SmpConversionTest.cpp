@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
-#include <unistd.h>
+#include <sys/resource.h>
 
 namespace vtb {
 namespace {
@@ -107,16 +108,36 @@ TEST_F(SmpConversionTest, RefusesWhatItCannotConvert) {
         EXPECT_FALSE(std::filesystem::exists(scratch.file(name))) << name;
 }
 
-TEST_F(SmpConversionTest, AnUnwritableOutputLeavesNoFile) {
-    const std::string directory = scratch.file("locked");
-    std::filesystem::create_directory(directory);
-    const std::string path = scratch.write("locked/Voice.SMP", smpFile(0, 0, 0, 60, 44100));
-    std::filesystem::permissions(directory, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (::access(directory.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with privileges that ignore directory permissions";
+TEST_F(SmpConversionTest, AFailedWriteLeavesNoFile) {
+    // 1000 samples: the WAV file would be 2088 bytes (2n + 80 + 8), more than the file-size limit set below.
+    std::string big = smpFile(0, 0, 0, 60, 44100);
+    big.replace(112, 4, std::string("\xE8\x03\0\0", 4));
+    big.insert(116 + 6, std::string(2 * 997, '\x05'));
+    const std::string path = scratch.write("Long.SMP", big);
+
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = convertSmpToWav(path);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("Long.wav")));
+    // Without the limit the same file converts.
+    EXPECT_EQ(convertSmpToWav(path), 1);
+    EXPECT_EQ(std::filesystem::file_size(scratch.file("Long.wav")), 2088u);
+}
+
+TEST_F(SmpConversionTest, AnOutputThatCannotBeOpenedLeavesNoFile) {
+    const std::string path = scratch.write("Voice.SMP", smpFile(0, 0, 0, 60, 44100));
+    // The WAV name is taken by a link into a directory that does not exist.
+    std::filesystem::create_symlink(scratch.file("no-such-directory/Voice.wav"), scratch.file("Voice.wav"));
     EXPECT_EQ(convertSmpToWav(path), 0);
-    EXPECT_FALSE(std::filesystem::exists(scratch.file("locked/Voice.wav")));
-    std::filesystem::permissions(directory, std::filesystem::perms::owner_all);
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("no-such-directory")));
 }
 
 } // namespace

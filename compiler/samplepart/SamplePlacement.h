@@ -1,0 +1,84 @@
+#pragma once
+// Placement of the sample part's entries in the free blocks of the memory image: the choice of a block
+// and of a byte lane for every entry, and the streaming of its frames, converted to chip words (and
+// encrypted when a key is set), into the image.
+
+#include "compiler/image/MemoryImage.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vtb {
+
+class ReportTable;
+class SampleEncryption;
+class SamplePart;
+class SamplePool;
+struct SampleEntry;
+
+// One placed entry as the sample map lists it.
+struct SampleMapItem {
+    std::string name;
+    std::string dir;
+    std::int64_t address = 0;
+    int code = 0;
+    std::int64_t length = 0;
+    std::int64_t mapFirst = 0;
+    bool package = false;
+};
+
+// Result of placeSamples when the image could not take the data written into it (staging file error).
+inline constexpr int samplePlacementWriteFailed = 17;
+
+// Frames of one entry written per chunk at most.
+inline constexpr std::size_t sampleChunkFrames = 24576;
+
+// The word address shift that gives the memory page of a sample on the target.
+[[nodiscard]] int samplePageShift(int targetId);
+
+class SamplePlacer {
+  public:
+    SamplePlacer(SamplePart& part, SamplePool& pool, MemoryImage& image);
+
+    // Optional collaborators: the record of placed samples, the map list, the sample encryption (used
+    // when enabled), the abort poll and the progress value.
+    void setReportTable(ReportTable* table) { reportTable_ = table; }
+    void setMapList(std::vector<SampleMapItem>* mapList) { mapList_ = mapList; }
+    void setEncryption(const SampleEncryption* encryption) { encryption_ = encryption; }
+    void setStopRequested(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+    void setProgress(std::function<void(double)> progress) { progress_ = std::move(progress); }
+
+    // Places every entry that finds room in blocks starting at or above `limit`: 0 when done (some
+    // entries may remain unplaced), -1 when stopped, samplePlacementWriteFailed when the image could not
+    // be written.
+    [[nodiscard]] int placeSamples(std::uint64_t limit);
+
+  private:
+    struct Candidate;
+
+    [[nodiscard]] std::optional<std::size_t> findBlockFor(const SampleEntry& entry, std::uint64_t limit) const;
+    [[nodiscard]] std::optional<std::size_t> findSpanningBlocks(std::uint64_t units, Lane width,
+                                                                std::uint64_t limit) const;
+    // Prefix, data, records and progress of one entry; false when the image could not be written.
+    [[nodiscard]] bool place(std::size_t entryIndex, std::size_t blockIndex);
+    [[nodiscard]] bool writePrefix(const SampleEntry& entry, std::size_t blockIndex);
+    [[nodiscard]] bool writeEntry(std::size_t entryIndex, std::size_t blockIndex);
+    [[nodiscard]] bool writeChunk(std::size_t blockIndex, Lane lane, std::uint64_t address,
+                                  std::vector<std::uint8_t>& bytes, std::size_t samples, bool sixteenBit);
+    [[nodiscard]] Candidate bestFill(const ImageBlock& block, int lastCode) const;
+    [[nodiscard]] bool stopRequested() const { return stopRequested_ && stopRequested_(); }
+
+    SamplePart& part_;
+    SamplePool& pool_;
+    MemoryImage& image_;
+    ReportTable* reportTable_ = nullptr;
+    std::vector<SampleMapItem>* mapList_ = nullptr;
+    const SampleEncryption* encryption_ = nullptr;
+    std::function<bool()> stopRequested_;
+    std::function<void(double)> progress_;
+    int placedCount_ = 0;
+};
+
+} // namespace vtb

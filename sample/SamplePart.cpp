@@ -1,0 +1,273 @@
+#include "sample/SamplePart.h"
+
+#include "platform/Paths.h"
+#include "platform/ReportFile.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+namespace vtb {
+
+namespace {
+
+std::string formatted(const char* format, long long first, long long second) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, first, second);
+    return buffer;
+}
+
+std::int64_t positiveModulo(std::int64_t value, std::int64_t modulus) {
+    const std::int64_t remainder = value % modulus;
+    return remainder < 0 ? remainder + modulus : remainder;
+}
+
+} // namespace
+
+void SampleMessageList::add(const std::string& text) {
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        if (texts_[i] == text) {
+            ++counts_[i];
+            return;
+        }
+    }
+    texts_.push_back(text);
+    counts_.push_back(1);
+}
+
+void SampleMessageList::clear() {
+    texts_.clear();
+    counts_.clear();
+}
+
+std::string samplePackageDirectory(const std::string& dir) {
+    const std::size_t bar = dir.find('|');
+    return bar == std::string::npos ? dir : dir.substr(0, bar);
+}
+
+std::optional<std::string> soundPackageOf(const std::string& dir) {
+    const std::size_t bar = dir.find('|');
+    if (bar == std::string::npos)
+        return std::nullopt;
+    const std::string head = dir.substr(0, bar);
+    if (head.size() < 4 || !equalsIgnoringCase(std::string_view(head).substr(head.size() - 4), ".SPK"))
+        return std::nullopt;
+    return head;
+}
+
+void SamplePart::addEntry(const SampleEntryRequest& request) {
+    SampleEntry entry;
+    entry.name = request.name;
+    entry.dir = request.dir;
+    entry.poolIndex = request.poolIndex;
+    entry.first = request.first == -1 ? 0 : request.first;
+    entry.last = request.last;
+    entry.firstLooped = request.firstLooped;
+    entry.looped = request.looped;
+    entry.code = request.code;
+    entry.mapFirst = entry.first;
+    const std::int64_t length = entry.length();
+
+    // 16-bit entries before 8-bit ones, each group by decreasing length; a new entry goes before
+    // earlier entries of the same length.
+    const bool sixteen = entry.sixteenBit();
+    const auto place = std::find_if(entries_.begin(), entries_.end(), [&](const SampleEntry& other) {
+        if (sixteen && !other.sixteenBit())
+            return true;
+        return other.sixteenBit() == sixteen && other.length() <= length;
+    });
+
+    int sameNames = 1;
+    for (const SampleEntry& other : entries_)
+        if (other.code == entry.code && equalsIgnoringCase(other.name, entry.name))
+            ++sameNames;
+    if (sameNames > 1) {
+        for (SampleEntry& other : entries_) {
+            if (other.code == entry.code && equalsIgnoringCase(other.name, entry.name)) {
+                other.sameName = true;
+                other.sameNameCount = sameNames;
+            }
+        }
+        entry.sameName = true;
+        entry.sameNameCount = sameNames;
+    }
+
+    if (blockSize_ < length)
+        large_.add(entry.dir + " '" + entry.name + "' has length " +
+                   formatted("(0x%llx) more than blocksize (0x%llx)", length, blockSize_));
+
+    totalBytes_ += entry.bytes();
+    ++unplacedCount_;
+    const std::string directory = samplePackageDirectory(entry.dir);
+    const auto known = std::find_if(directories_.begin(), directories_.end(), [&](const SampleDirectoryCount& d) {
+        return equalsIgnoringCase(d.directory, directory);
+    });
+    if (known == directories_.end())
+        directories_.push_back({directory, 1});
+    else
+        ++known->count;
+    entries_.insert(place, std::move(entry));
+}
+
+void SamplePart::setNandType(int type) {
+    nandType_ = type;
+    halfPage_ = type == samplePartNand2k ? 512 : type == samplePartNand4k ? 1024 : 0;
+}
+
+int SamplePart::checkBlockSize(std::optional<std::int64_t> newSize) {
+    const std::int64_t size = newSize.value_or(blockSize_);
+    if (size != blockSize_) {
+        large_.clear();
+        for (const SampleEntry& entry : entries_)
+            if (entry.length() > size)
+                large_.add(samplePackageDirectory(entry.dir) + " '" + entry.name + "' has length " +
+                           formatted("(0x%llx) more than BlockSize (0x%llx)", entry.length(), size));
+        blockSize_ = size;
+    }
+    return large_.size();
+}
+
+std::int64_t SamplePart::estimateWaste(std::uint64_t startAddress) const {
+    if (blockSize_ <= 0)
+        return 0;
+    const std::int64_t blockBytes = 2 * blockSize_;
+    const std::int64_t extra = nandSndf() ? 3073 : 0;
+    std::vector<std::int64_t> sizes;
+    sizes.reserve(entries_.size());
+    for (const SampleEntry& entry : entries_) {
+        const std::int64_t frames = std::max<std::int64_t>(entry.length() + extra, 0);
+        sizes.push_back((frames * (entry.sixteenBit() ? 2 : 1)) % blockBytes);
+    }
+    std::vector<bool> used(sizes.size(), false);
+    std::size_t remaining = sizes.size();
+    std::int64_t free = blockBytes - 2 * static_cast<std::int64_t>(startAddress % static_cast<std::uint64_t>(blockSize_));
+    std::int64_t waste = 0;
+    while (remaining > 0) {
+        bool taken = false;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            if (!used[i] && sizes[i] <= free) {
+                free -= sizes[i];
+                used[i] = true;
+                --remaining;
+                taken = true;
+                break;
+            }
+        }
+        if (!taken) {
+            waste += free;
+            free = blockBytes;
+        }
+    }
+    return waste / 2;
+}
+
+std::int64_t SamplePart::nandFiller(const SampleEntry& entry, std::uint64_t wordAddress) const {
+    const std::int64_t b = halfPage_;
+    if (b == 0)
+        return -1;
+    const std::int64_t e = 2 * b;
+    const std::int64_t a = static_cast<std::int64_t>(wordAddress % static_cast<std::uint64_t>(e));
+    const std::int64_t c = entry.last;
+    const std::int64_t d = entry.first;
+    const std::int64_t f = entry.firstLooped;
+
+    std::int64_t r = e - positiveModulo(a + c - d + 2, e) - 1;
+    const std::int64_t loopLength = c - f + 1;
+    if (e < loopLength && b >= positiveModulo(loopLength, e))
+        r = r < b ? r + b : r - b;
+
+    std::int64_t h = 0;
+    const std::int64_t g = positiveModulo(a + r + 2, e);
+    if (g < e - 24) {
+        h = positiveModulo(a + r + 1, e);
+        if (h < e - 24)
+            return r;
+        h = h + 26 - e;
+    } else {
+        h = g - e + 25;
+    }
+    if (positiveModulo(f + r + a - d + 2, e) < h)
+        h += b;
+    return r < h ? e + r - h : r - h;
+}
+
+std::int64_t SamplePart::prefixWords(const SampleEntry& entry, std::uint64_t wordAddress) const {
+    if (!sndf())
+        return 0;
+    const std::int64_t filler = nandFiller(entry, wordAddress);
+    return filler < 0 ? 2 : filler + 2;
+}
+
+std::int64_t SamplePart::prefixReserve() const {
+    if (!sndf())
+        return 0;
+    return 2 + 2 * halfPage_;
+}
+
+void SamplePart::markPlaced(std::size_t index, std::int64_t address, int code) {
+    SampleEntry& placed = entries_.at(index);
+    if (!placed.placed() && unplacedCount_ > 0)
+        --unplacedCount_;
+    placed.address = address;
+    placed.code = code;
+    placed.mapFirst = placed.first;
+}
+
+bool SamplePart::writeMissingReport(const std::string& path) const {
+    if (missing_.empty())
+        return true;
+    std::string text = std::to_string(missing_.size()) + " missing sample data:\n------\n";
+    for (const std::string& message : missing_.texts())
+        text += message + "\n";
+    return writeReportFile(path, text);
+}
+
+bool SamplePart::writeLargeReport(const std::string& path) const {
+    if (large_.empty())
+        return true;
+    std::string text = "Large sample data:\n------\n";
+    for (const std::string& message : large_.texts())
+        text += message + "\n";
+    return writeReportFile(path, text);
+}
+
+bool SamplePart::writeNotMappedReport(const std::string& path) const {
+    if (unplacedCount_ == 0)
+        return true;
+    std::string text = path + "\n" + std::to_string(unplacedCount_) + " unmapped sample data:\n------\n";
+    std::int64_t totalSize = 0;
+    std::optional<std::string> lastDirectory;
+    for (const SampleEntry& entry : entries_) {
+        if (entry.placed())
+            continue;
+        const std::optional<std::string> package = soundPackageOf(entry.dir);
+        const std::string directory = package ? *package : entry.dir;
+        if (!lastDirectory || !equalsIgnoringCase(*lastDirectory, directory)) {
+            text += "          {" + directory + "}\n";
+            lastDirectory = directory;
+        }
+        char length[32];
+        std::snprintf(length, sizeof length, "\t\t{0x%llx}", static_cast<long long>(entry.length()));
+        text += package ? std::string("\t\t      ") : std::string(length);
+        std::string name = entry.name;
+        if (name.size() < 30)
+            name.append(30 - name.size(), ' ');
+        text += name;
+        if (entry.stereoSource())
+            text += entry.rightChannel() ? " Right" : " Left";
+        text += entry.sixteenBit() ? " 16bits" : (entry.code & 0x01) ? " 8bits high" : " 8bits";
+        if (package)
+            text += "      ";
+        text += "\n";
+        if (!package)
+            totalSize += entry.bytes();
+    }
+    if (totalSize > 0) {
+        char total[64];
+        std::snprintf(total, sizeof total, "\nTotal size: 0x%llx bytes", static_cast<long long>(totalSize));
+        text += total;
+    }
+    return writeReportFile(path, text);
+}
+
+} // namespace vtb

@@ -1,0 +1,110 @@
+#include "sample/SamplePartFrames.h"
+
+#include "sample/ByteSource.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vtb {
+
+namespace {
+
+bool isWavContainer(int format) {
+    const int major = format & SF_FORMAT_TYPEMASK;
+    return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
+}
+
+enum class Encoding { Unsupported, Integer, Float };
+
+Encoding encodingOf(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32: return Encoding::Integer;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE: return Encoding::Float;
+    default: return Encoding::Unsupported;
+    }
+}
+
+std::int32_t floatToFrame(double value) {
+    const double clamped = std::clamp(std::isnan(value) ? 0.0 : value, -1.0, 1.0);
+    return static_cast<std::int32_t>(std::lround(clamped * 2147483647.0));
+}
+
+} // namespace
+
+struct SampleFrameStream::State {
+    explicit State(const std::string& path) : source(path) {}
+    FileByteSource source;
+    std::unique_ptr<SoundFileReader> reader;
+    Encoding encoding = Encoding::Unsupported;
+    std::vector<int> integers;
+    std::vector<double> reals;
+};
+
+SampleFrameStream::SampleFrameStream(const std::string& path) : state_(std::make_unique<State>(path)) {
+    if (!state_->source.valid() || !startsLikeWav(state_->source)) {
+        state_.reset();
+        return;
+    }
+    state_->reader = std::make_unique<SoundFileReader>(state_->source);
+    if (!state_->reader->valid()) {
+        state_.reset();
+        return;
+    }
+    const SF_INFO& info = state_->reader->info();
+    state_->encoding = encodingOf(info.format);
+    if (!isWavContainer(info.format) || state_->encoding == Encoding::Unsupported || info.channels < 1 ||
+        info.samplerate <= 0 || info.frames < 0)
+        state_.reset();
+}
+
+SampleFrameStream::~SampleFrameStream() = default;
+
+bool SampleFrameStream::valid() const { return state_ != nullptr; }
+
+int SampleFrameStream::channels() const { return state_ ? state_->reader->info().channels : 0; }
+
+std::int64_t SampleFrameStream::frames() const { return state_ ? state_->reader->info().frames : 0; }
+
+bool SampleFrameStream::seek(std::int64_t frame) {
+    if (!state_ || frame < 0 || frame > frames())
+        return false;
+    return sf_seek(state_->reader->handle(), frame, SEEK_SET) == frame;
+}
+
+std::size_t SampleFrameStream::read(std::size_t count, std::vector<std::vector<std::int32_t>>& channelFrames) {
+    const auto channelCount = static_cast<std::size_t>(channels());
+    channelFrames.resize(channelCount);
+    for (auto& channel : channelFrames)
+        channel.clear();
+    if (!state_ || count == 0)
+        return 0;
+    sf_count_t got = 0;
+    if (state_->encoding == Encoding::Integer) {
+        state_->integers.resize(count * channelCount);
+        got = sf_readf_int(state_->reader->handle(), state_->integers.data(), static_cast<sf_count_t>(count));
+    } else {
+        state_->reals.resize(count * channelCount);
+        got = sf_readf_double(state_->reader->handle(), state_->reals.data(), static_cast<sf_count_t>(count));
+    }
+    if (got <= 0)
+        return 0;
+    const auto frameCount = static_cast<std::size_t>(got);
+    for (std::size_t channel = 0; channel < channelCount; ++channel) {
+        std::vector<std::int32_t>& out = channelFrames[channel];
+        out.resize(frameCount);
+        for (std::size_t frame = 0; frame < frameCount; ++frame) {
+            const std::size_t at = frame * channelCount + channel;
+            out[frame] = state_->encoding == Encoding::Integer ? state_->integers[at] : floatToFrame(state_->reals[at]);
+        }
+    }
+    return frameCount;
+}
+
+} // namespace vtb
