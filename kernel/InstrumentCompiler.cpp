@@ -76,6 +76,7 @@ std::vector<InstrumentCompiler::RuleRow> InstrumentCompiler::buildRules() {
         {Scope::Instrument, "", "AcousticLegatoTransitionSmoothness", &C::applyLegatoSmoothness},
         {Scope::Instrument, "", "KillSameNote", &C::applyKillSameNote},
         {Scope::Instrument, "AutoSampleVariation", "", &C::applyAutoSampleVariationMode},
+        {Scope::Instrument, "AutoSampleVarGroup", "", &C::applyAutoSampleVariationMode},
         {Scope::Instrument, "TuningTable", "", &C::applyTuningTable},
         {Scope::Layer, "", "Trigger", &C::applyTrigger},
         {Scope::Layer, "", "KeyOffIgnored", &C::applyKeyOffIgnored},
@@ -88,6 +89,20 @@ std::vector<InstrumentCompiler::RuleRow> InstrumentCompiler::buildRules() {
         {Scope::Split, "", "MinVel", &C::applyMinVel},
         {Scope::Split, "", "MaxVel", &C::applyMaxVel},
         {Scope::Split, "", "RealTimeGroup", &C::applyRealTimeGroup},
+        // Envelopes and LFOs.
+        {Scope::Split, "Envelope", "Level", &C::applyEnvelope},
+        {Scope::Split, "Envelope", "Rate", &C::applyEnvelope},
+        {Scope::Split, "Envelope", "VelScaling", &C::applyEnvelope},
+        {Scope::Split, "Envelope", "KbdTable", &C::applyEnvelope},
+        {Scope::Split, "Envelope", "SustainPoint", &C::applyEnvelopeCodes},
+        {Scope::Split, "Envelope", "LoopStart", &C::applyEnvelopeCodes},
+        {Scope::Split, "LFO", "Waveform", &C::applyLfo},
+        {Scope::Split, "LFO", "Frequency", &C::applyLfo},
+        {Scope::Split, "LFO", "Delay", &C::applyLfo},
+        {Scope::Split, "LFO", "Attack", &C::applyLfo},
+        // FM operators.
+        {Scope::Split, "FM_Waveform", "Waveform", &C::applyFmWaveform},
+        {Scope::Split, "FM_Operator", "", &C::applyFmOperator},
         // Levels, filter and mixer.
         {Scope::Split, "OscAmp", "Amplitude", &C::applyOscAmpAmplitude},
         {Scope::Split, "OscAmp", "KbdTable", &C::applyTargetKeyboardTable},
@@ -138,10 +153,7 @@ std::vector<InstrumentCompiler::RuleRow> InstrumentCompiler::buildRules() {
     return table;
 }
 
-InstrumentCompiler::InstrumentCompiler() {
-    tuningBlock_.setKeyRange(0, 127);
-    reset();
-}
+InstrumentCompiler::InstrumentCompiler() { reset(); }
 
 InstrumentCompiler::~InstrumentCompiler() = default;
 
@@ -205,6 +217,14 @@ void InstrumentCompiler::reset() {
     layers_.clear();
     splitSets_.clear();
     splitDefinitions_.clear();
+    // The instrument-wide blocks start over too: nothing of the previous instrument may leak into the
+    // next one whose document happens not to set it.
+    flags_ = InstrumentFlags();
+    fxRackPointer_ = FXRackPointer();
+    asvBlocks_ = {};
+    tuningBlock_ = Kbd(Kbd::Mode::SixteenBit);
+    tuningBlock_.setKeyRange(0, 127);
+    tuningDirty_ = true;
     auto terminating = std::make_unique<SplitDefinition>();
     terminating->setParameter("End", 1);
     splitDefinitions_.push_back(std::move(terminating));
@@ -394,11 +414,10 @@ void InstrumentCompiler::recordModification(const AttributeCall& call) {
     modifiedSplits_.insert(call.globalIndex);
 }
 
-// A changed key-off setting changes what every split's envelopes are routed to; the routing runs
-// again when the splits are laid out.
+// A changed key-off setting changes which envelopes every split carries.
 void InstrumentCompiler::refreshAllSplits() {
-    for (auto& set : splitSets_)
-        set->dirty = true;
+    for (int index = 0; index < static_cast<int>(splitSets_.size()); ++index)
+        routeEnvelopesOf(index);
 }
 
 std::set<int> InstrumentCompiler::modifiedSplits() const {
@@ -453,8 +472,10 @@ std::string InstrumentCompiler::applyKillSameNote(const AttributeCall& call) {
 }
 
 std::string InstrumentCompiler::applyAutoSampleVariationMode(const AttributeCall& call) {
-    // The groups are the element's children 0..2, auto-sample-variation groups 1..3.
-    ASV* group = asvBlock(call.subIndex + 1);
+    // The groups are the children 0..2 of "AutoSampleVariation", or named by their own element
+    // ("AutoSampleVarGroup2").
+    ASV* group =
+        asvBlock(call.elementFamily == "AutoSampleVarGroup" ? call.elementNumber : call.subIndex + 1);
     if (group == nullptr)
         return {};
     int mode = 0;

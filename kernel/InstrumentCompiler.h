@@ -189,6 +189,9 @@ class InstrumentCompiler {
     std::string applyEnvelope(const AttributeCall& call);
     std::string applyEnvelopeCodes(const AttributeCall& call);
     std::string applyLfo(const AttributeCall& call);
+    // FM operators (FmRules.cpp).
+    std::string applyFmWaveform(const AttributeCall& call);
+    std::string applyFmOperator(const AttributeCall& call);
     // Levels, filter and velocity modulation (LevelRules.cpp).
     [[nodiscard]] bool legacyVelocity() const;
     std::string applyVelocity(const AttributeCall& call);
@@ -238,7 +241,7 @@ class InstrumentCompiler {
     InstrumentFlags flags_;
     FXRackPointer fxRackPointer_;
     Kbd tuningBlock_{Kbd::Mode::SixteenBit};
-    bool tuningDirty_ = false;
+    bool tuningDirty_ = true;
     std::array<ASV, 3> asvBlocks_;
     std::vector<std::unique_ptr<LayerDefinition>> layers_;
     std::vector<std::unique_ptr<SplitDefinition>> splitDefinitions_;

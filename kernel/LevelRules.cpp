@@ -3,6 +3,7 @@
 
 #include "kernel/InstrumentCompiler.h"
 #include "kernel/InstrumentSource.h"
+#include "kernel/LevelMath.h"
 #include "kernel/SamplePoolView.h"
 #include "kernel/ValueText.h"
 #include "platform/TextNumbers.h"
@@ -16,13 +17,6 @@ namespace vtb {
 namespace {
 
 constexpr int kNone = InstrumentSource::kNone;
-
-double dbToLin(double decibels) {
-    return std::pow(10.0, decibels / 20.0);
-}
-double linToDb(double linear) {
-    return linear > 0.0 ? 20.0 * std::log10(linear) : -96.0;
-}
 
 int floorHalfUp(double value) {
     return roundHalfUp(value);
@@ -44,10 +38,6 @@ double panOf(double left, double right) {
 }
 double mixLevelToLinear(int level) {
     return dbToLin((level - 255) * 0.375);
-}
-
-int dynOffset(int offset, double slope) {
-    return slope < 0.0 ? offset / 16 - 8 : offset / 16;
 }
 
 int trailingInteger(std::string_view text) {
@@ -166,6 +156,7 @@ std::string InstrumentCompiler::applyOscAmpAmplitude(const AttributeCall& call) 
 std::string InstrumentCompiler::applyTargetKeyboardTable(const AttributeCall& call) {
     splitSetOf(call).setBlockParameter(targetOf(call.elementFamily, call.attribute).block, "Kbd",
                                        readInteger(call.value) != 0 ? 1 : 0);
+    routeKeyboardTablesOf(call.globalIndex);
     return {};
 }
 
@@ -176,6 +167,7 @@ std::string InstrumentCompiler::applyTargetLfoAmount(const AttributeCall& call) 
     SplitParameterSet& set = splitSetOf(call);
     set.setBlockParameter(block, "LFO", given != 0.0 ? 1 : 0);
     set.setBlockParameter(block, "LFOAmount", amount);
+    routeModulatorsOf(call.globalIndex);
     return correctedValue(amount / 127.0, given);
 }
 
@@ -246,6 +238,7 @@ std::string InstrumentCompiler::applyFilterFrequency(const AttributeCall& call) 
 
 std::string InstrumentCompiler::applyFilterEnvelopeAmount(const AttributeCall& call) {
     splitSetOf(call).setBlockParameter("MA1(Fc)", "EG", readInteger(call.value));
+    routeEnvelopesOf(call.globalIndex);
     return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include "kernel/InstrumentCompiler.h"
 #include "kernel/InstrumentSource.h"
+#include "kernel/LevelMath.h"
 #include "kernel/SamplePoolView.h"
 #include "kernel/ValueText.h"
 #include "platform/TextNumbers.h"
@@ -358,6 +359,7 @@ std::string InstrumentCompiler::applyWaveKeyboardType(const AttributeCall& call)
         type = 2;
     if (type >= 0)
         splitSetOf(call).setBlockParameter("MA2(Freq)", "KbdType", type);
+    routeKeyboardTablesOf(call.globalIndex);
     return {};
 }
 
@@ -366,17 +368,15 @@ std::string InstrumentCompiler::applyPitchEnvelopeAmount(const AttributeCall& ca
     SplitParameterSet& set = splitSetOf(call);
     set.setBlockParameter("MA2(Freq)", "EG", amount != 0 ? 1 : 0);
     set.setBlockParameter("MA2(Freq)", "EGAmount", amount);
+    routeEnvelopesOf(call.globalIndex);
     return {};
 }
 
 std::string InstrumentCompiler::applyPitchLfoAmount(const AttributeCall& call) {
     const double given = readDouble(call.value);
-    const int exact = given >= 0 ? roundHalfUp(std::sqrt(given / 7.9375) * 127.0)
-                                 : static_cast<int>(std::floor(0.5 - std::sqrt(-given / 7.9375) * 127.0));
-    const int amount = std::clamp(exact, -128, 127); // the field is a signed byte
+    const int amount = pitchLfoAmount(given);
     splitSetOf(call).setBlockParameter("MA2(Freq)", "LFOAmount", amount);
-    const double ratio = amount / 127.0;
-    return correctedValue(std::abs(ratio) * ratio * 7.9375, given);
+    return correctedValue(pitchLfoSemitones(amount), given);
 }
 
 } // namespace vtb

@@ -99,9 +99,10 @@ void SamplePart::addEntry(const SampleEntryRequest& request) {
     totalBytes_ += entry.bytes();
     ++unplacedCount_;
     const std::string directory = samplePackageDirectory(entry.dir);
-    const auto known = std::find_if(directories_.begin(), directories_.end(), [&](const SampleDirectoryCount& d) {
-        return equalsIgnoringCase(d.directory, directory);
-    });
+    const auto known =
+        std::find_if(directories_.begin(), directories_.end(), [&](const SampleDirectoryCount& d) {
+            return equalsIgnoringCase(d.directory, directory);
+        });
     if (known == directories_.end())
         directories_.push_back({directory, 1});
     else
@@ -140,7 +141,8 @@ std::int64_t SamplePart::estimateWaste(std::uint64_t startAddress) const {
     }
     std::vector<bool> used(sizes.size(), false);
     std::size_t remaining = sizes.size();
-    std::int64_t free = blockBytes - 2 * static_cast<std::int64_t>(startAddress % static_cast<std::uint64_t>(blockSize_));
+    std::int64_t free =
+        blockBytes - 2 * static_cast<std::int64_t>(startAddress % static_cast<std::uint64_t>(blockSize_));
     std::int64_t waste = 0;
     while (remaining > 0) {
         bool taken = false;

@@ -24,10 +24,13 @@ Encoding encodingOf(int format) {
     case SF_FORMAT_PCM_U8:
     case SF_FORMAT_PCM_16:
     case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32: return Encoding::Integer;
+    case SF_FORMAT_PCM_32:
+        return Encoding::Integer;
     case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE: return Encoding::Float;
-    default: return Encoding::Unsupported;
+    case SF_FORMAT_DOUBLE:
+        return Encoding::Float;
+    default:
+        return Encoding::Unsupported;
     }
 }
 
@@ -66,11 +69,17 @@ SampleFrameStream::SampleFrameStream(const std::string& path) : state_(std::make
 
 SampleFrameStream::~SampleFrameStream() = default;
 
-bool SampleFrameStream::valid() const { return state_ != nullptr; }
+bool SampleFrameStream::valid() const {
+    return state_ != nullptr;
+}
 
-int SampleFrameStream::channels() const { return state_ ? state_->reader->info().channels : 0; }
+int SampleFrameStream::channels() const {
+    return state_ ? state_->reader->info().channels : 0;
+}
 
-std::int64_t SampleFrameStream::frames() const { return state_ ? state_->reader->info().frames : 0; }
+std::int64_t SampleFrameStream::frames() const {
+    return state_ ? state_->reader->info().frames : 0;
+}
 
 bool SampleFrameStream::seek(std::int64_t frame) {
     if (!state_ || frame < 0 || frame > frames())
@@ -78,7 +87,8 @@ bool SampleFrameStream::seek(std::int64_t frame) {
     return sf_seek(state_->reader->handle(), frame, SEEK_SET) == frame;
 }
 
-std::size_t SampleFrameStream::read(std::size_t count, std::vector<std::vector<std::int32_t>>& channelFrames) {
+std::size_t SampleFrameStream::read(std::size_t count,
+                                    std::vector<std::vector<std::int32_t>>& channelFrames) {
     const auto channelCount = static_cast<std::size_t>(channels());
     channelFrames.resize(channelCount);
     for (auto& channel : channelFrames)
@@ -101,7 +111,8 @@ std::size_t SampleFrameStream::read(std::size_t count, std::vector<std::vector<s
         out.resize(frameCount);
         for (std::size_t frame = 0; frame < frameCount; ++frame) {
             const std::size_t at = frame * channelCount + channel;
-            out[frame] = state_->encoding == Encoding::Integer ? state_->integers[at] : floatToFrame(state_->reals[at]);
+            out[frame] = state_->encoding == Encoding::Integer ? state_->integers[at]
+                                                               : floatToFrame(state_->reals[at]);
         }
     }
     return frameCount;

@@ -58,7 +58,8 @@ class SamplePlacer {
   private:
     struct Candidate;
 
-    [[nodiscard]] std::optional<std::size_t> findBlockFor(const SampleEntry& entry, std::uint64_t limit) const;
+    [[nodiscard]] std::optional<std::size_t> findBlockFor(const SampleEntry& entry,
+                                                          std::uint64_t limit) const;
     [[nodiscard]] std::optional<std::size_t> findSpanningBlocks(std::uint64_t units, Lane width,
                                                                 std::uint64_t limit) const;
     // Prefix, data, records and progress of one entry; false when the image could not be written.

@@ -251,6 +251,24 @@ TEST(InstrumentStructure, SplitDefinitionsFollowInsertions) {
     EXPECT_EQ(compiler.totalSplitCount(), 3);
 }
 
+TEST(InstrumentStructure, ResetStartsTheNextInstrumentFromDefaults) {
+    InstrumentCompiler compiler;
+    FakeDocument document;
+    ASSERT_TRUE(compiler.setTargetFormat("SNDF"));
+    buildInstrument(compiler, document, {{0, 127}});
+    document.setLayer(0, "Trigger", "Note off");
+    compiler.applyAttribute("", 0, kNone, kNone, "Trigger", "Note off");
+    compiler.applyAttribute("", kNone, kNone, kNone, "LegatoMode", "Acoustic");
+    compiler.flags().setParameter("FX", 1);
+    ASSERT_EQ(compiler.flags().getParameter("KOff"), 1);
+    compiler.reset();
+    EXPECT_EQ(compiler.totalSplitCount(), 0);
+    EXPECT_EQ(compiler.layerCount(), 0);
+    EXPECT_EQ(compiler.flags().getParameter("KOff"), 0);
+    EXPECT_EQ(compiler.flags().getParameter("FX"), 0);
+    EXPECT_EQ(compiler.splitDefinition(0)->getParameter("End"), 1);
+}
+
 TEST(InstrumentStructure, LayerCountWord) {
     InstrumentCompiler compiler;
     ASSERT_TRUE(compiler.setTargetFormat("SNDD"));

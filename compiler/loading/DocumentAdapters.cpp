@@ -1,0 +1,194 @@
+#include "compiler/loading/DocumentAdapters.h"
+
+#include "instrument/DocumentValues.h"
+#include "kernel/InstrumentCompiler.h"
+#include "kernel/TargetFormat.h"
+#include "platform/Paths.h"
+#include "platform/TextNumbers.h"
+#include "sample/SamplePool.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vtb {
+namespace {
+
+constexpr int none = InstrumentDocument::none;
+// Keys above this one do not add to the pitch shift of a split that follows the keyboard.
+constexpr int highestTransposedKey = 114;
+
+std::string rootValue(const InstrumentDocument& document, std::string_view attribute) {
+    return document.getValue(none, none, "", none, attribute);
+}
+
+// Every attribute of `node` through the compiler, then (with `children`) those of its element children
+// as indexed sub-elements.
+void replayAttributes(InstrumentCompiler& compiler, pugi::xml_node node, std::string_view element, int layer,
+                      int split, int subIndex) {
+    for (pugi::xml_attribute attribute : node.attributes())
+        (void)compiler.applyAttribute(element, layer, split, subIndex, attribute.name(), attribute.value());
+}
+
+void replayElement(InstrumentCompiler& compiler, pugi::xml_node node, int layer, int split) {
+    const std::string_view element = node.name();
+    replayAttributes(compiler, node, element, layer, split, none);
+    int index = 0;
+    for (pugi::xml_node child = elementChild(node, 0); child; child = nextElement(child), ++index)
+        replayAttributes(compiler, child, element, layer, split, index);
+}
+
+} // namespace
+
+std::string documentSampleFile(std::string_view documentDirectory, std::string_view directory,
+                               std::string_view name) {
+    const std::string_view folder = directory.empty() ? documentDirectory : directory;
+    return findIgnoringCase(joinPath(resolveDocumentPath(documentDirectory, folder), name));
+}
+
+std::string documentDirectory(const InstrumentDocument& document, const std::string& loaded) {
+    return loaded.empty() ? rootValue(document, "Path") : loaded;
+}
+
+// --- DocumentSource ------------------------------------------------------------------------------------
+
+std::string DocumentSource::getValue(int layer, int split, std::string_view element, int subIndex,
+                                     std::string_view attribute) const {
+    return document_.getValue(layer, split, element, subIndex, attribute);
+}
+
+// --- DocumentSampleView --------------------------------------------------------------------------------
+
+int DocumentSampleView::layerCount() const {
+    return document_.layerCount();
+}
+
+int DocumentSampleView::splitCount(int layer) const {
+    return document_.splitCount(layer);
+}
+
+std::string DocumentSampleView::splitAlgorithm(int layer, int split) const {
+    return document_.getValue(layer, split, "", none, "Algorithm");
+}
+
+std::string DocumentSampleView::waveValue(int layer, int split, std::string_view attribute) const {
+    return document_.getValue(layer, split, "Wave", none, attribute);
+}
+
+std::string DocumentSampleView::samplePath(int layer, int split) const {
+    return documentSampleFile(documentDirectory(document_, loadedDirectory_),
+                              waveValue(layer, split, "SamplePath"), waveValue(layer, split, "SampleName"));
+}
+
+double DocumentSampleView::highestPitchShift(int layer, int split) const {
+    const double sampleRate = readDouble(waveValue(layer, split, "SampleRate"));
+    const double targetRate = readDouble(rootValue(document_, "TargetSampleRate"));
+    double shift = 0.0;
+    // A rate that is missing or not positive has no pitch shift of its own.
+    if (sampleRate > 0.0 && targetRate > 0.0)
+        shift = 12.0 * std::log2(sampleRate / targetRate);
+    shift += readDouble(waveValue(layer, split, "CoarseTune"));
+    shift += readDouble(waveValue(layer, split, "FineTune")) / 100.0;
+    shift += 0.5 * std::fabs(readDouble(waveValue(layer, split, "LFO1Amount")));
+    shift += std::max(0.0, readDouble(waveValue(layer, split, "Env3Amount")));
+    if (waveValue(layer, split, "KbdType") == "Standard") {
+        const int endNote = readInteger(document_.getValue(layer, split, "", none, "EndNote"));
+        shift += std::min(endNote, highestTransposedKey) - readInteger(waveValue(layer, split, "UnityNote"));
+    }
+    return shift;
+}
+
+// --- PoolSampleView ------------------------------------------------------------------------------------
+
+int PoolSampleView::findSample(std::string_view path) const {
+    const std::size_t separator = path.find_last_of("\\/");
+    const std::string_view directory =
+        separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
+    const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+    const std::string base = documentDirectory(document_, loadedDirectory_);
+    // The path as spelled first: it needs no look at the file system when the case matches.
+    const std::string_view folder = directory.empty() ? std::string_view(base) : directory;
+    int index = pool_.findSample(joinPath(resolveDocumentPath(base, folder), name));
+    if (index < 0)
+        index = pool_.findSample(documentSampleFile(base, directory, name));
+    return index >= 0 ? index : pool_.findSample(path);
+}
+
+int PoolSampleView::getSampleValue(int index, std::string_view key) const {
+    return pool_.getSampleValue(index, key);
+}
+
+// --- PoolSampleLink ------------------------------------------------------------------------------------
+
+std::uint64_t PoolSampleLink::instrumentSampleBytes(const InstrumentDocument& document) {
+    const std::int64_t bytes = pool_.instrumentSampleBytes(DocumentSampleView(document, loadedDirectory_));
+    return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+}
+
+// --- CompilerLink --------------------------------------------------------------------------------------
+
+std::string CompilerLink::targetFormat() const {
+    const std::optional<TargetFormat> format = compiler_.targetFormat();
+    return format ? std::string(targetFormatName(*format)) : std::string();
+}
+
+bool CompilerLink::setTargetFormat(std::string_view keyword) {
+    return compiler_.setTargetFormat(keyword);
+}
+
+void CompilerLink::clear() {
+    compiler_.reset();
+}
+
+void CompilerLink::compileDocument(const InstrumentDocument& document) {
+    compiler_.reset();
+    const int layers = document.layerCount();
+    for (int layer = 0; layer < layers; ++layer) {
+        compiler_.addLayer(layer);
+        for (int split = 0; split < document.splitCount(layer); ++split) {
+            compiler_.addSplit(layer, split, document.getValue(layer, split, "", none, "Algorithm"),
+                               readInteger(document.getValue(layer, split, "", none, "StartNote")),
+                               readInteger(document.getValue(layer, split, "", none, "EndNote")));
+            compiler_.matchEnvelopeSegments(layer, split);
+        }
+    }
+
+    const pugi::xml_node root = document.root();
+    replayAttributes(compiler_, root, "", none, none, none);
+    int index = 0;
+    for (pugi::xml_node child = elementChild(root, 0); child; child = nextElement(child), ++index) {
+        if (index < layers) {
+            const int layer = index;
+            const int splits = document.splitCount(layer);
+            replayAttributes(compiler_, child, "", layer, none, none);
+            int position = 0;
+            for (pugi::xml_node item = elementChild(child, 0); item; item = nextElement(item), ++position) {
+                if (position < splits) {
+                    replayAttributes(compiler_, item, "", layer, position, none);
+                    for (pugi::xml_node element = elementChild(item, 0); element;
+                         element = nextElement(element))
+                        replayElement(compiler_, element, layer, position);
+                } else {
+                    // The keyboard tables that follow the splits.
+                    replayElement(compiler_, item, layer, none);
+                }
+            }
+        } else if (std::string_view(child.name()) != "FXRack") {
+            // The tuning table and the auto-sample-variation groups. The insert-effect rack has a
+            // translation of its own that this replay does not reach.
+            replayElement(compiler_, child, none, none);
+        }
+    }
+}
+
+std::string CompilerLink::applyAttribute(std::string_view element, int layer, int split, int subIndex,
+                                         std::string_view attribute, std::string_view value) {
+    return compiler_.applyAttribute(element, layer, split, subIndex, attribute, value);
+}
+
+// --- UnchangedAdaptation -------------------------------------------------------------------------------
+
+bool UnchangedAdaptation::adaptToTarget(InstrumentDocument&, std::string_view) {
+    return true;
+}
+
+} // namespace vtb

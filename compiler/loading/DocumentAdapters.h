@@ -1,0 +1,117 @@
+#pragma once
+// The views that join the instrument document, the sample pool and the instrument compiler of one
+// compilation: each side sees the others only through the narrow interface it declares.
+
+#include "instrument/InstrumentDocument.h"
+#include "instrument/InstrumentLinks.h"
+#include "kernel/InstrumentSource.h"
+#include "kernel/SamplePoolView.h"
+#include "sample/InstrumentSampleView.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vtb {
+
+class InstrumentCompiler;
+class SamplePool;
+
+// The full host path of a sample file as a document names it: `directory` (taken against
+// `documentDirectory` when relative; the document's own directory when empty) joined with `name`, the
+// segments matched ignoring case as the document's home system would.
+[[nodiscard]] std::string documentSampleFile(std::string_view documentDirectory, std::string_view directory,
+                                             std::string_view name);
+
+// The document as the instrument compiler reads it.
+class DocumentSource final : public InstrumentSource {
+  public:
+    explicit DocumentSource(const InstrumentDocument& document) : document_(document) {}
+    [[nodiscard]] std::string getValue(int layer, int split, std::string_view element, int subIndex,
+                                       std::string_view attribute) const override;
+
+  private:
+    const InstrumentDocument& document_;
+};
+
+// The directory against which the relative sample directories of the document are taken: `loaded` (the
+// directory of the file the document was read from) when known, else the document's "Path".
+[[nodiscard]] std::string documentDirectory(const InstrumentDocument& document, const std::string& loaded);
+
+// The document as the sample pool reads it. Sample paths are the host files the splits name, relative
+// directories taken against the directory the document was loaded from (`loadedDirectory`, which the
+// view follows as it changes).
+class DocumentSampleView final : public InstrumentSampleView {
+  public:
+    DocumentSampleView(const InstrumentDocument& document, const std::string& loadedDirectory)
+        : document_(document), loadedDirectory_(loadedDirectory) {}
+    [[nodiscard]] int layerCount() const override;
+    [[nodiscard]] int splitCount(int layer) const override;
+    [[nodiscard]] std::string splitAlgorithm(int layer, int split) const override;
+    [[nodiscard]] std::string waveValue(int layer, int split, std::string_view attribute) const override;
+    [[nodiscard]] std::string samplePath(int layer, int split) const override;
+    // 12·log2(sample rate / target sample rate) + coarse tune + fine tune / 100 + half the pitch LFO
+    // depth + the positive pitch envelope depth, plus the keys above the unity note (up to key 114) for
+    // a split that follows the keyboard.
+    [[nodiscard]] double highestPitchShift(int layer, int split) const override;
+
+  private:
+    const InstrumentDocument& document_;
+    const std::string& loadedDirectory_;
+};
+
+// The pool as the instrument compiler reads it. The compiler names a sample by the document's
+// "SamplePath" and "SampleName"; the view finds it under the host path the pool was given.
+class PoolSampleView final : public SamplePoolView {
+  public:
+    PoolSampleView(const SamplePool& pool, const InstrumentDocument& document,
+                   const std::string& loadedDirectory)
+        : pool_(pool), document_(document), loadedDirectory_(loadedDirectory) {}
+    [[nodiscard]] int findSample(std::string_view path) const override;
+    [[nodiscard]] int getSampleValue(int index, std::string_view key) const override;
+
+  private:
+    const SamplePool& pool_;
+    const InstrumentDocument& document_;
+    const std::string& loadedDirectory_;
+};
+
+// The pool as the document asks it for the sample bytes of an instrument (written as "Size").
+class PoolSampleLink final : public InstrumentSampleLink {
+  public:
+    PoolSampleLink(SamplePool& pool, const std::string& loadedDirectory)
+        : pool_(pool), loadedDirectory_(loadedDirectory) {}
+    [[nodiscard]] std::uint64_t instrumentSampleBytes(const InstrumentDocument& document) override;
+
+  private:
+    SamplePool& pool_;
+    const std::string& loadedDirectory_;
+};
+
+// The compiler as the document drives it: every change of the document follows into the compiled
+// instrument.
+class CompilerLink final : public InstrumentCompilerLink {
+  public:
+    explicit CompilerLink(InstrumentCompiler& compiler) : compiler_(compiler) {}
+    [[nodiscard]] std::string targetFormat() const override;
+    bool setTargetFormat(std::string_view keyword) override;
+    void clear() override;
+    // The structure (layers, splits and their envelope segments), then every attribute of the root, the
+    // layers, the splits and their elements in document order.
+    void compileDocument(const InstrumentDocument& document) override;
+    [[nodiscard]] std::string applyAttribute(std::string_view element, int layer, int split, int subIndex,
+                                             std::string_view attribute, std::string_view value) override;
+
+  private:
+    InstrumentCompiler& compiler_;
+};
+
+// The adaptation to the target until the rules that rewrite instruments for a target exist: it changes
+// nothing, removes nothing and has nothing to report.
+class UnchangedAdaptation final : public InstrumentAdaptation {
+  public:
+    bool adaptToTarget(InstrumentDocument& document, std::string_view targetFormat) override;
+    [[nodiscard]] bool removedLayersOrSplits() const override { return false; }
+};
+
+} // namespace vtb

@@ -1,0 +1,194 @@
+#include "compiler/loading/LoadingSession.h"
+
+#include "bank/BankMap.h"
+#include "bank/DirectoryList.h"
+#include "bank/InstrumentRegistry.h"
+#include "bank/TuningList.h"
+#include "compiler/loading/PartEstimate.h"
+#include "instrument/DocumentValues.h"
+#include "instrument/InstrumentLoading.h"
+#include "instrument/InstrumentTuning.h"
+#include "kernel/TargetFormat.h"
+#include "platform/FileQueries.h"
+#include "platform/Paths.h"
+#include "report/InstrumentSummaryXml.h"
+
+#include <algorithm>
+#include <span>
+#include <sstream>
+
+namespace vtb {
+namespace {
+
+// Registry target id of SNDF banks.
+constexpr int sndfTargetId = 7200;
+
+std::string lowerHex(std::uint64_t value) {
+    std::ostringstream text;
+    text << std::hex << value;
+    return text.str();
+}
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && equalsIgnoringCase(text.substr(text.size() - tail.size()), tail);
+}
+
+// The file `name` + `extension` in `directory` as a case-insensitive file system finds it.
+std::string instrumentFile(const std::string& directory, const std::string& name,
+                           std::string_view extension) {
+    return findIgnoringCase(joinPath(directory, name + std::string(extension)));
+}
+
+} // namespace
+
+bool isSoundPackage(std::string_view directory) {
+    while (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\'))
+        directory.remove_suffix(1);
+    return endsWithIgnoringCase(directory, ".spk");
+}
+
+std::string definitionSizeError(const std::string& file, std::uint64_t words) {
+    if (words <= largestDefinitionWords)
+        return {};
+    return "Instrument '" + file + "' has a definition size greater than 64kwords (0x" + lowerHex(words * 2) +
+           ") - Not allowed! Reduce layer or split";
+}
+
+LoadingSession::LoadingSession() {
+    compiler.setDocument(&source_);
+    compiler.setSamplePool(&poolView_);
+    document.linkCompiler(&compilerLink_);
+    document.linkSamplePool(&sampleLink_);
+    document.linkAdaptation(&adaptation_);
+}
+
+void LoadingSession::beginCompilation(std::string_view targetKeyword) {
+    if (!compiler.setTargetFormat(targetKeyword))
+        (void)compiler.setTargetFormat("SNDD");
+    pool.clear();
+    reportTable.clear();
+    document.resetToDefault(true);
+    lastLoadMessage_.clear();
+    lastLoadWasLegacy_ = false;
+    loadedDirectory_.clear();
+}
+
+std::string LoadingSession::targetFormat() const {
+    return compilerLink_.targetFormat();
+}
+
+bool LoadingSession::loadInstrumentFile(const std::string& name, const std::string& directory,
+                                        const std::string& legacyDirectory, bool keepOwnFormat) {
+    (void)legacyDirectory; // the extra sample directory of a legacy import
+    lastLoadMessage_.clear();
+    lastLoadWasLegacy_ = false;
+    if (isSoundPackage(directory)) {
+        lastLoadMessage_ = "Sound packages are not supported by this version of the bank compiler";
+        return false;
+    }
+    const std::string vti = instrumentFile(directory, name, ".VTI");
+    // The compiler follows the document while it loads and looks its samples up from this directory.
+    const std::string previousDirectory = loadedDirectory_;
+    loadedDirectory_ = directoryHoldingFile(vti);
+    if (!loadInstrument(document, vti, keepOwnFormat ? ownTargetFormat : std::string_view(),
+                        lastLoadMessage_)) {
+        // A missing file leaves the document (and where it came from) as it was.
+        if (!isFile(vti))
+            loadedDirectory_ = previousDirectory;
+        for (std::string_view extension : {".sbi", ".sai"}) {
+            const std::string legacy = instrumentFile(directory, name, extension);
+            if (isFile(legacy)) {
+                lastLoadWasLegacy_ = true;
+                lastLoadMessage_ = "'" + legacy + "' - Legacy instruments (.sbi/.sai) cannot be imported yet";
+                return false;
+            }
+        }
+        return false;
+    }
+    registerSamples();
+    return true;
+}
+
+void LoadingSession::registerSamples() {
+    for (int layer = 0; layer < sampleView_.layerCount(); ++layer)
+        for (int split = 0; split < sampleView_.splitCount(layer); ++split)
+            if (sampleView_.splitAlgorithm(layer, split) == "Sample")
+                (void)pool.addSample(sampleView_.samplePath(layer, split),
+                                     SamplePool::splitUsage(sampleView_, layer, split));
+}
+
+void LoadingSession::applyTuning(const TuningRecord& record) {
+    vtb::applyTuning(document, TuningOffsets{record.volume, record.coarseTune, record.fineTune, record.pan,
+                                             record.decay, record.fx});
+}
+
+int LoadingSession::compileInstrument(std::vector<std::uint16_t>* destination, std::uint32_t baseAddress) {
+    compilerLink_.compileDocument(document);
+    compiler.setBaseAddress(baseAddress & 0xFFFF);
+    const int words = compiler.writeInstrument(destination == nullptr);
+    if (destination != nullptr) {
+        std::vector<std::int16_t> signedWords(static_cast<std::size_t>(std::max(words, 0)));
+        const int copied = compiler.copyInstrument(signedWords);
+        destination->assign(signedWords.begin(), signedWords.begin() + std::max(copied, 0));
+    }
+    return words;
+}
+
+void LoadingSession::reportConversion(BankMap&, std::string_view, std::string_view, bool, bool) {}
+
+int LoadingSession::loadInstruments(InstrumentRegistry& registry, const DirectoryList& directories,
+                                    const LoadingRequest& request) {
+    const int entryCount = registry.count();
+    const bool sndf = registry.targetId == sndfTargetId;
+    const std::string target = targetFormat();
+    int instrumentsDone = 0;
+    for (int index = 0; index < entryCount; ++index) {
+        RegistryEntry& entry = registry.entry(index);
+        const bool knownDirectory = entry.directoryIndex >= 0 && entry.directoryIndex < directories.size();
+        const std::string directory = knownDirectory ? directories.text(entry.directoryIndex) : std::string();
+        const std::string full = joinPath(directory, entry.name);
+        const bool package = isSoundPackage(directory);
+
+        if (entry.isDrumset()) {
+            estimateDrumsetPages(registry, entry, request.firstWord, full, sndf);
+            continue;
+        }
+
+        int words = 0;
+        entry.loaded = loadInstrumentFile(entry.name, directory, directory, false);
+        if (!entry.loaded) {
+            registry.loadErrors.push_back("'" + full + "' - Error while loading instrument .vti");
+            if (lastLoadWasLegacy_)
+                registry.loadErrors.push_back(lastLoadMessage_);
+        } else {
+            words = std::max(compileInstrument(nullptr, 0), 0);
+            if (std::string error = definitionSizeError(full, static_cast<std::uint64_t>(words));
+                !error.empty())
+                registry.loadErrors.push_back(std::move(error));
+        }
+        entry.size = words;
+        estimateInstrumentPages(registry, entry, request.firstWord);
+
+        if (request.bankMap != nullptr)
+            reportConversion(*request.bankMap, target, entry.name, request.detailed, package);
+        if (request.reportTable != nullptr) {
+            // An instrument that did not load has no layers to record: the document still holds the one
+            // before it.
+            const InstrumentSummary summary =
+                entry.loaded ? summariseInstrument(document.root()) : InstrumentSummary{};
+            request.reportTable->setDocument(&summary);
+            const ReportEntry reportEntry = makeReportEntry(entry);
+            (void)request.reportTable->addInstrument(&reportEntry, package);
+            request.reportTable->setDocument(nullptr);
+        }
+
+        ++instrumentsDone;
+        if (request.progress)
+            request.progress((static_cast<double>(instrumentsDone) / entryCount + 2.0) / 5.0);
+        if (request.stopRequested && request.stopRequested())
+            return -1;
+    }
+    return registry.loadErrorCount();
+}
+
+} // namespace vtb

@@ -1,0 +1,113 @@
+#pragma once
+// The instrument side of a compilation: the one instrument document, instrument compiler and sample pool
+// that every instrument of the bank passes through in turn, and the loading of all registered
+// instruments with their sizes and page estimates.
+
+#include "compiler/loading/DocumentAdapters.h"
+#include "instrument/InstrumentDocument.h"
+#include "kernel/InstrumentCompiler.h"
+#include "report/ReportTable.h"
+#include "sample/SamplePool.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vtb {
+
+class BankMap;
+class DirectoryList;
+class InstrumentRegistry;
+struct TuningRecord;
+
+// What one run of loadInstruments reports to and asks of its caller.
+struct LoadingRequest {
+    // Word address of the first definition of the instrument part.
+    std::uint64_t firstWord = 0;
+    // Receives the notes of the adaptation to the target (may be null).
+    BankMap* bankMap = nullptr;
+    // Records every instrument entry (may be null).
+    ReportTable* reportTable = nullptr;
+    // Detailed adaptation notes.
+    bool detailed = false;
+    // The job's progress value after each instrument entry.
+    std::function<void(double)> progress;
+    // Polled after each instrument entry; true stops the loading with -1.
+    std::function<bool()> stopRequested;
+};
+
+class LoadingSession {
+  public:
+    LoadingSession();
+    LoadingSession(const LoadingSession&) = delete;
+    LoadingSession& operator=(const LoadingSession&) = delete;
+
+    // Starts a compilation for the chip keyword: the compiler takes the target ("SNDD" when the keyword
+    // is none of the chip formats), and the document, pool and report table are emptied.
+    void beginCompilation(std::string_view targetKeyword);
+    // The compiler's target keyword, empty while none is set.
+    [[nodiscard]] std::string targetFormat() const;
+
+    // Finds the instrument `name` in `directory` (".vti", else the legacy ".sbi" and ".sai"), loads and
+    // adapts it and enters its samples in the pool. False when nothing could be loaded: a sound-package
+    // directory, no file, an unreadable file, or a legacy file (whose import is not available yet).
+    // `lastLoadMessage` then says why.
+    [[nodiscard]] bool loadInstrumentFile(const std::string& name, const std::string& directory,
+                                          const std::string& legacyDirectory, bool keepOwnFormat);
+    [[nodiscard]] const std::string& lastLoadMessage() const { return lastLoadMessage_; }
+    // Whether the last failed load found a legacy instrument file that could not be imported.
+    [[nodiscard]] bool lastLoadWasLegacy() const { return lastLoadWasLegacy_; }
+
+    // Enters the sample of every "Sample" split of the loaded instrument in the pool with its usage.
+    void registerSamples();
+
+    // Applies a tuning record to the loaded instrument.
+    void applyTuning(const TuningRecord& record);
+
+    // Compiles the loaded instrument as a definition at `baseAddress` (its low 16 bits are what the
+    // definition's pointers hold). Without a destination it only measures; with one the words are
+    // stored there. Returns the size in words.
+    int compileInstrument(std::vector<std::uint16_t>* destination, std::uint32_t baseAddress);
+
+    // Loads every instrument entry of the registry in order (sizes, page estimates, load errors,
+    // report records) and estimates the drumset entries after their members. -1 when stopped by the
+    // request, else the number of load errors of the registry.
+    int loadInstruments(InstrumentRegistry& registry, const DirectoryList& directories,
+                        const LoadingRequest& request);
+
+    // Hands the adaptation notes of the loaded instrument to the compilation. The adaptation to the
+    // target does not rewrite instruments yet, so there is nothing to hand on.
+    void reportConversion(BankMap& bankMap, std::string_view target, std::string_view instrumentName,
+                          bool detailed, bool fromPackage);
+
+    InstrumentDocument document;
+    InstrumentCompiler compiler;
+    SamplePool pool;
+    // The record of the compiled instruments, filled while loading.
+    ReportTable reportTable;
+
+    // The directory of the instrument file last loaded (empty before the first).
+    [[nodiscard]] const std::string& loadedDirectory() const { return loadedDirectory_; }
+
+  private:
+    std::string loadedDirectory_;
+    DocumentSource source_{document};
+    DocumentSampleView sampleView_{document, loadedDirectory_};
+    PoolSampleView poolView_{pool, document, loadedDirectory_};
+    PoolSampleLink sampleLink_{pool, loadedDirectory_};
+    CompilerLink compilerLink_{compiler};
+    UnchangedAdaptation adaptation_;
+    std::string lastLoadMessage_;
+    bool lastLoadWasLegacy_ = false;
+};
+
+// Whether a directory is a sound package (its path ends with ".spk", ignoring case).
+[[nodiscard]] bool isSoundPackage(std::string_view directory);
+
+// The load error of an instrument definition larger than the chip can address, or empty when `words`
+// is within the limit. `file` names the instrument (directory and name).
+[[nodiscard]] std::string definitionSizeError(const std::string& file, std::uint64_t words);
+
+} // namespace vtb

@@ -1,0 +1,483 @@
+#include "compiler/samplepart/SamplePlacement.h"
+
+#include "compiler/image/SampleEncryption.h"
+#include "platform/Paths.h"
+#include "report/ReportTable.h"
+#include "sample/SampleFormatCode.h"
+#include "sample/SampleFrames.h"
+#include "sample/SamplePart.h"
+#include "sample/SamplePartFrames.h"
+#include "sample/SamplePool.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace vtb {
+
+namespace {
+
+// Filler word written before the data of an SNDF sample on NAND flash.
+constexpr std::uint16_t nandFillerWord = 0xADEF;
+// Marker written in place of frames far beyond the end of a sample file.
+constexpr std::uint16_t beyondFileMarker = 0xF157;
+
+std::int64_t laneSize(std::uint64_t room) {
+    return static_cast<std::int64_t>(room);
+}
+
+// Whether peak normalisation applies to an entry (SNDF: wide sources, or 16-bit sources stored as 8-bit).
+bool normalises(int code) {
+    const bool wideSource = (code & (sampleformat::source24 | sampleformat::source32)) != 0;
+    const bool narrowedSixteen = (code & sampleformat::source16) && !(code & sampleformat::output16);
+    return wideSource || narrowedSixteen;
+}
+
+// Room left in an entry's lanes after it is placed, and how unbalanced the lanes are then.
+struct Fit {
+    bool fits = false;
+    std::int64_t left = 0;
+    std::int64_t other = 0;
+};
+
+} // namespace
+
+int samplePageShift(int targetId) {
+    switch (targetId) {
+    case sample_part_target::snda:
+        return 18;
+    case sample_part_target::sndb:
+    case sample_part_target::snde:
+        return 22;
+    default:
+        return 24;
+    }
+}
+
+struct SamplePlacer::Candidate {
+    // Entries to place, in order (one for a single, two for a pair); empty when nothing fits.
+    std::vector<std::size_t> entries;
+};
+
+SamplePlacer::SamplePlacer(SamplePart& part, SamplePool& pool, MemoryImage& image)
+    : part_(part), pool_(pool), image_(image) {}
+
+std::optional<std::size_t> SamplePlacer::findBlockFor(const SampleEntry& entry, std::uint64_t limit) const {
+    const std::int64_t length = std::max<std::int64_t>(entry.length(), 0);
+    const auto units = static_cast<std::uint64_t>(length + part_.prefixReserve());
+    // The prefix of an SNDF entry takes whole words, so its data needs word room whatever its width.
+    const Lane width = entry.sixteenBit() || part_.sndf() ? Lane::Word : Lane::High;
+    if (const auto block = image_.findFreeBlock(units, width, limit))
+        return block;
+    // An entry longer than the block size (reported in "_excd.txt") runs on through adjacent blocks.
+    if (length > part_.blockSize())
+        return findSpanningBlocks(units, width, limit);
+    return std::nullopt;
+}
+
+std::optional<std::size_t> SamplePlacer::findSpanningBlocks(std::uint64_t units, Lane width,
+                                                            std::uint64_t limit) const {
+    const std::vector<ImageBlock>& blocks = image_.blocks();
+    for (std::size_t first = 0; first < blocks.size(); ++first) {
+        if (blocks[first].type != BlockType::Free || blocks[first].start < limit)
+            continue;
+        std::uint64_t room = 0;
+        for (std::size_t index = first; index < blocks.size(); ++index) {
+            const ImageBlock& block = blocks[index];
+            if (block.type != BlockType::Free || (index > first && block.start != blocks[index - 1].end()))
+                break;
+            // Only the first block may hold data already: the entry continues at the start of the next.
+            if (index > first && block.touched())
+                break;
+            room += width == Lane::Word ? block.wordRoom() : block.largerLaneRoom();
+            if (room >= units)
+                return first;
+        }
+    }
+    return std::nullopt;
+}
+
+SamplePlacer::Candidate SamplePlacer::bestFill(const ImageBlock& block, int lastCode) const {
+    const std::vector<SampleEntry>& entries = part_.entries();
+    const bool sndf = part_.sndf();
+    const std::int64_t lo = laneSize(block.lowRoom);
+    const std::int64_t hi = laneSize(block.highRoom);
+    const std::int64_t larger = std::max(lo, hi);
+    const std::uint64_t fillAddress = block.wordFillAddress();
+
+    auto sizeAt = [&](const SampleEntry& entry, std::uint64_t address) {
+        return std::max<std::int64_t>(entry.length(), 0) + part_.prefixWords(entry, address);
+    };
+    auto fit = [&](const SampleEntry& entry, std::int64_t size, std::int64_t low, std::int64_t high) {
+        Fit result;
+        const std::int64_t smaller = std::min(low, high);
+        const std::int64_t bigger = std::max(low, high);
+        if (entry.sixteenBit()) {
+            result.fits = size <= smaller;
+            result.left = 2 * (smaller - size);
+            result.other = std::llabs(high - low);
+        } else {
+            result.fits = sndf ? size <= smaller : (size <= high || size <= low);
+            result.left = bigger - size;
+            result.other = smaller;
+        }
+        return result;
+    };
+
+    std::int64_t bestLeft = 2 * larger;
+    std::int64_t bestOther = larger;
+    std::int64_t bestPairLeft = 2 * larger;
+    std::int64_t bestPairOther = larger;
+    std::optional<std::size_t> single;
+    std::optional<std::pair<std::size_t, std::size_t>> pair;
+    const bool lastSixteen = (lastCode & sampleformat::output16) != 0;
+
+    for (std::size_t w = 0; w < entries.size(); ++w) {
+        const SampleEntry& entry = entries[w];
+        if (entry.placed())
+            continue;
+        const Fit candidate = fit(entry, sizeAt(entry, fillAddress), lo, hi);
+        if (candidate.fits && candidate.left < bestLeft && candidate.other < bestOther &&
+            entry.sixteenBit() == lastSixteen) {
+            single = w;
+            bestLeft = candidate.left;
+            bestOther = candidate.other;
+        }
+    }
+
+    // The shortest unplaced entry of each width (8-bit, 16-bit): no second entry can be shorter.
+    std::int64_t smallest[2] = {std::numeric_limits<std::int64_t>::max(),
+                                std::numeric_limits<std::int64_t>::max()};
+    for (const SampleEntry& entry : entries)
+        if (!entry.placed()) {
+            std::int64_t& least = smallest[entry.sixteenBit() ? 1 : 0];
+            least = std::min(least, std::max<std::int64_t>(entry.length(), 0));
+        }
+
+    for (std::size_t h = 0; h < entries.size(); ++h) {
+        const SampleEntry& head = entries[h];
+        if (head.placed())
+            continue;
+        const std::int64_t headSize = sizeAt(head, fillAddress);
+        if (!fit(head, headSize, lo, hi).fits)
+            continue;
+        // The lanes once the head is placed, and the room it leaves unusable in the other lane.
+        std::int64_t low = lo;
+        std::int64_t high = hi;
+        std::int64_t imbalance = 0;
+        if (head.sixteenBit() || sndf) {
+            const std::int64_t smaller = std::min(lo, hi);
+            imbalance = std::llabs(hi - lo);
+            low = high = smaller - headSize;
+            if (!head.sixteenBit())
+                low = smaller - (headSize - std::max<std::int64_t>(head.length(), 0)); // the prefix only
+        } else if (lo <= hi) {
+            high -= headSize;
+        } else {
+            low -= headSize;
+        }
+        // Every second entry of this head leaves the same unbalanced room, so only the first accepted
+        // one can count, and none when that room is no better than the best pair's.
+        const std::int64_t pairOther =
+            (head.sixteenBit() ? std::llabs(high - low) : std::min(low, high)) + imbalance;
+        if (pairOther >= bestPairOther)
+            continue;
+        const std::int64_t capacity = head.sixteenBit() || sndf ? std::min(low, high) : std::max(low, high);
+        if (smallest[head.sixteenBit() ? 1 : 0] + (sndf ? 2 : 0) > capacity)
+            continue;
+        const std::uint64_t nextAddress =
+            head.sixteenBit() || sndf ? fillAddress + static_cast<std::uint64_t>(headSize) : fillAddress;
+        for (std::size_t w = h + 1; w < entries.size(); ++w) {
+            const SampleEntry& entry = entries[w];
+            if (entry.placed() || entry.sixteenBit() != head.sixteenBit())
+                continue;
+            const Fit candidate = fit(entry, sizeAt(entry, nextAddress), low, high);
+            if (candidate.fits && candidate.left < bestPairLeft &&
+                candidate.other + imbalance < bestPairOther) {
+                pair = std::make_pair(h, w);
+                bestPairLeft = candidate.left;
+                bestPairOther = candidate.other + imbalance;
+                break;
+            }
+        }
+    }
+
+    Candidate chosen;
+    if (pair) {
+        const int singleWidth = single ? (entries[*single].code & 3) : 0;
+        const int headWidth = entries[pair->first].code & 3;
+        if (!single || (singleWidth <= headWidth && (bestPairLeft < bestLeft || bestPairOther < bestOther))) {
+            chosen.entries = {pair->first, pair->second};
+            return chosen;
+        }
+    }
+    if (single)
+        chosen.entries = {*single};
+    return chosen;
+}
+
+int SamplePlacer::placeSamples(std::uint64_t limit) {
+    while (part_.unplacedCount() > 0) {
+        const std::vector<SampleEntry>& entries = part_.entries();
+        const auto firstUnplaced = [&]() -> std::optional<std::size_t> {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (!entries[i].placed())
+                    return i;
+            return std::nullopt;
+        };
+        const std::optional<std::size_t> first = firstUnplaced();
+        if (!first)
+            return 0;
+        std::optional<std::size_t> block = findBlockFor(entries[*first], limit);
+        if (!block)
+            return 0;
+        if (!place(*first, *block))
+            return samplePlacementWriteFailed;
+        if (stopRequested())
+            return -1;
+        int lastCode = entries[*first].code;
+
+        while (part_.unplacedCount() > 0) {
+            const Candidate candidate = bestFill(image_.blocks()[*block], lastCode);
+            if (candidate.entries.empty())
+                break;
+            for (const std::size_t index : candidate.entries) {
+                if (!place(index, *block))
+                    return samplePlacementWriteFailed;
+                if (stopRequested())
+                    return -1;
+                lastCode = entries[index].code;
+            }
+            // A block further down that takes the next entry is filled first.
+            if (const auto next = firstUnplaced()) {
+                const auto lower = findBlockFor(entries[*next], limit);
+                if (lower && image_.blocks()[*lower].start < image_.blocks()[*block].start)
+                    block = lower;
+            }
+        }
+    }
+    return 0;
+}
+
+bool SamplePlacer::place(std::size_t entryIndex, std::size_t blockIndex) {
+    if (!writePrefix(part_.entries()[entryIndex], blockIndex))
+        return false;
+    if (!writeEntry(entryIndex, blockIndex))
+        return false;
+    const SampleEntry& entry = part_.entries()[entryIndex];
+    if (reportTable_)
+        reportTable_->setPlaced(entry.dir, entry.name, entry.code, entry.address, entry.first);
+    if (mapList_)
+        mapList_->push_back({entry.name, entry.dir, entry.address, entry.code, entry.length(), entry.mapFirst,
+                             soundPackageOf(entry.dir).has_value()});
+    ++placedCount_;
+    if (progress_ && part_.entryCount() > 0)
+        progress_((static_cast<double>(placedCount_) / part_.entryCount() + 3.0) / 5.0);
+    return true;
+}
+
+bool SamplePlacer::writePrefix(const SampleEntry& entry, std::size_t blockIndex) {
+    if (!part_.sndf())
+        return true;
+    const ImageBlock& block = image_.blocks()[blockIndex];
+    const std::uint64_t address = block.wordFillAddress();
+    const std::int64_t filler = part_.nandFiller(entry, address);
+    std::vector<std::uint16_t> words(static_cast<std::size_t>(std::max<std::int64_t>(filler, 0)),
+                                     nandFillerWord);
+    words.push_back(0);
+    words.push_back(0);
+    if (encryption_ && encryption_->enabled() &&
+        !encryption_->encryptWords(static_cast<std::uint32_t>(address), words.data(), words.size()))
+        return false;
+    return image_.writeWords(blockIndex, words.data(), words.size());
+}
+
+bool SamplePlacer::writeChunk(std::size_t blockIndex, Lane lane, std::uint64_t address,
+                              std::vector<std::uint8_t>& bytes, std::size_t samples, bool sixteenBit) {
+    if (samples == 0)
+        return true;
+    const bool encrypt = encryption_ && encryption_->enabled();
+    if (sixteenBit) {
+        std::vector<std::uint16_t> words(samples);
+        for (std::size_t i = 0; i < samples; ++i)
+            words[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (encrypt && !encryption_->encryptWords(static_cast<std::uint32_t>(address), words.data(), samples))
+            return false;
+        return image_.writeWords(blockIndex, words.data(), samples);
+    }
+    if (encrypt) {
+        // A lane byte takes the matching byte of its word's keystream, as if the whole word were encrypted.
+        std::vector<std::uint16_t> words(samples);
+        const int shift = lane == Lane::High ? 8 : 0;
+        for (std::size_t i = 0; i < samples; ++i)
+            words[i] = static_cast<std::uint16_t>(bytes[i] << shift);
+        if (!encryption_->encryptWords(static_cast<std::uint32_t>(address), words.data(), samples))
+            return false;
+        for (std::size_t i = 0; i < samples; ++i)
+            bytes[i] = static_cast<std::uint8_t>(words[i] >> shift);
+    }
+    return image_.writeLaneBytes(blockIndex, lane, bytes.data(), samples);
+}
+
+bool SamplePlacer::writeEntry(std::size_t entryIndex, std::size_t blockIndex) {
+    SampleEntry& entry = part_.entry(entryIndex);
+    const ImageBlock& block = image_.blocks()[blockIndex];
+    const bool sixteenBit = entry.sixteenBit();
+    int code = entry.code;
+    Lane lane = Lane::Word;
+    if (sixteenBit) {
+        code |= sampleformat::highByte;
+    } else if (block.lowRoom <= block.highRoom) {
+        lane = Lane::High;
+        code |= sampleformat::highByte;
+    } else {
+        lane = Lane::Low;
+    }
+    std::uint64_t address = block.fillAddress(lane);
+    part_.markPlaced(entryIndex, static_cast<std::int64_t>(address), code);
+    const std::string& name = entry.name;
+    const std::string& dir = entry.dir;
+
+    if (const auto package = soundPackageOf(dir)) {
+        part_.addMissing("Unable to open '" + name + "' inside " + *package);
+        return true;
+    }
+    SampleFrameStream stream(joinPath(dir, name));
+    if (!stream.valid()) {
+        part_.addMissing("Unable to open '" + name + "'  { " + dir + " }");
+        return true;
+    }
+    if (stream.frames() == 0) {
+        part_.addMissing("Error ! No DATA chunk found in file '" + name + "'. Missing!");
+        return true;
+    }
+
+    const int target = part_.target();
+    const bool sndb = target == sample_part_target::sndb;
+    const std::size_t channel = entry.rightChannel() && stream.channels() > 1 ? 1 : 0;
+    const std::int64_t wanted = std::max<std::int64_t>(entry.length(), 0);
+    const std::int64_t available = std::clamp<std::int64_t>(stream.frames() - entry.first, 0, wanted);
+    // On these targets a sample that ends 8 frames past its file ends in silence from its file's last frame.
+    const bool silentTail = (target == sample_part_target::snda || target == sample_part_target::sndb) &&
+                            wanted - available == 8 && available >= 1;
+    const std::int64_t readable = silentTail ? available - 1 : available;
+    std::vector<std::vector<std::int32_t>> frames;
+
+    int bitScaling = 0;
+    if (part_.sndf() && normalises(code) && readable > 0 && stream.seek(entry.first)) {
+        // The shift depends on the peak of the whole range: it is found before anything is written.
+        std::int64_t peak = 0;
+        for (std::int64_t done = 0; done < readable;) {
+            const auto count =
+                static_cast<std::size_t>(std::min<std::int64_t>(readable - done, sampleChunkFrames));
+            const std::size_t got = stream.read(count, frames);
+            if (got == 0)
+                break;
+            for (const auto& samples : frames)
+                for (const std::int32_t sample : samples)
+                    peak = std::max<std::int64_t>(peak, std::llabs(static_cast<std::int64_t>(sample)));
+            done += static_cast<std::int64_t>(got);
+        }
+        SampleFrames peakFrame;
+        peakFrame.channels = 1;
+        peakFrame.samples = {{static_cast<std::int32_t>(
+            std::min<std::int64_t>(peak, std::numeric_limits<std::int32_t>::max()))}};
+        bitScaling = normalisePeak(peakFrame, code, true);
+    }
+
+    if (entry.poolIndex >= 0 && entry.poolIndex < pool_.size()) {
+        SampleMapping& mapping = pool_.record(entry.poolIndex).mapping;
+        const int page = static_cast<int>(address >> samplePageShift(target));
+        const bool highByte = (code & sampleformat::highByte) != 0;
+        if (entry.rightChannel()) {
+            mapping.addressRight = static_cast<int>(address);
+            mapping.pageRight = page;
+            mapping.highByteRight = highByte;
+        } else {
+            mapping.address = static_cast<int>(address);
+            mapping.page = page;
+            mapping.highByte = highByte;
+        }
+        mapping.bitScaling = bitScaling;
+        mapping.mapped = true;
+    }
+    if ((entry.code & sampleformat::sourceWidthBits) == 0 && sixteenBit)
+        part_.addRemark("Warning! '" + name + "' {" + dir +
+                        "} is 8 bits definition data, used in instrument as 16 bits: Check this point!");
+
+    const std::size_t sampleBytes = sixteenBit ? 2 : 1;
+    std::vector<std::uint8_t> silence;
+    (void)convertSampleFrames(std::vector<std::int32_t>{0}, silence, code, sndb);
+    const std::vector<std::uint8_t> marker =
+        sixteenBit ? std::vector<std::uint8_t>{static_cast<std::uint8_t>(beyondFileMarker & 0xFF),
+                                               static_cast<std::uint8_t>(beyondFileMarker >> 8)}
+                   : std::vector<std::uint8_t>{static_cast<std::uint8_t>(beyondFileMarker >> 8)};
+    std::vector<std::uint8_t> lastSample = silence;
+    bool haveLastSample = false;
+
+    const bool readFromFile = readable > 0 && stream.seek(entry.first);
+    std::size_t currentBlock = blockIndex;
+    std::vector<std::uint8_t> output;
+    std::int64_t position = 0;
+    std::int64_t filled = 0;
+    while (position < wanted) {
+        std::uint64_t room = image_.blocks()[currentBlock].laneRoom(lane);
+        if (room == 0) {
+            const auto next = image_.nextFreeBlock(currentBlock);
+            if (!next)
+                return false;
+            currentBlock = *next;
+            address = image_.blocks()[currentBlock].fillAddress(lane);
+            room = image_.blocks()[currentBlock].laneRoom(lane);
+            if (room == 0)
+                return false;
+        }
+        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
+            {static_cast<std::int64_t>(sampleChunkFrames), wanted - position,
+             static_cast<std::int64_t>(std::min<std::uint64_t>(room, sampleChunkFrames))}));
+        const auto toRead = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(readable - position, 0, static_cast<std::int64_t>(count)));
+        std::size_t got = readFromFile && toRead > 0 ? stream.read(toRead, frames) : 0;
+        output.clear();
+        if (got > 0) {
+            std::vector<std::int32_t>& samples = frames[std::min(channel, frames.size() - 1)];
+            if (bitScaling > 0)
+                for (std::int32_t& sample : samples)
+                    sample = static_cast<std::int32_t>(static_cast<std::int64_t>(sample) *
+                                                       (std::int64_t{1} << bitScaling));
+            got = convertSampleFrames(samples, output, code, sndb);
+            lastSample.assign(output.end() - static_cast<std::ptrdiff_t>(sampleBytes), output.end());
+            haveLastSample = true;
+        }
+        const std::size_t missing = count - got;
+        if (missing > 0) {
+            const std::vector<std::uint8_t>* fill = &marker;
+            if (silentTail || missing == 1 || missing == 8)
+                fill = &silence;
+            else if (missing <= 10)
+                fill = haveLastSample ? &lastSample : &silence;
+            for (std::size_t i = 0; i < missing; ++i)
+                output.insert(output.end(), fill->begin(), fill->end());
+            filled += static_cast<std::int64_t>(missing);
+        }
+        if (!writeChunk(currentBlock, lane, address, output, count, sixteenBit))
+            return false;
+        address += count;
+        position += static_cast<std::int64_t>(count);
+    }
+
+    // The frame of the file that the silent tail replaced is part of the file, not beyond it.
+    const std::int64_t beyond = silentTail ? filled - 1 : filled;
+    if (beyond != 0 && beyond != 1 && beyond != 8) {
+        char text[32];
+        std::snprintf(text, sizeof text, "(+0x%llx) for '", static_cast<long long>(beyond));
+        part_.addRemark(std::string(entry.stereoSource()
+                                        ? "Warning! Using more stereo sample data than its length "
+                                        : "Warning! Using more sample data than its length ") +
+                        text + name + "' {" + dir + "}");
+    }
+    return true;
+}
+
+} // namespace vtb

@@ -1,0 +1,144 @@
+// The FM operator rules of the instrument compiler: the shared waveform ("FM_Waveform") and the four
+// operators' pitch ("MA2(Freq0)".."MA2(Freq3)") and level ("MA1(Amp0)".."MA1(Amp3)") blocks.
+
+#include "kernel/InstrumentCompiler.h"
+#include "kernel/InstrumentSource.h"
+#include "kernel/LevelMath.h"
+#include "kernel/ValueText.h"
+#include "platform/TextNumbers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+namespace vtb {
+
+namespace {
+
+constexpr int kNone = InstrumentSource::kNone;
+
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
+    return lower;
+}
+
+bool equalsIgnoringCase(std::string_view first, std::string_view second) {
+    return lowerCase(first) == lowerCase(second);
+}
+
+} // namespace
+
+std::string InstrumentCompiler::applyFmWaveform(const AttributeCall& call) {
+    const std::string text = lowerCase(call.value);
+    int table = 44; // sine
+    if (text.find("sine") == std::string::npos && text.find("triangle") != std::string::npos)
+        table = 12;
+    if (text.find("rectified") != std::string::npos)
+        table += 2;
+    splitSetOf(call).setBlockParameter("MA2(WFpg)", "Par", (8 * table + 8192) * 256);
+    return {};
+}
+
+std::string InstrumentCompiler::applyFmOperator(const AttributeCall& call) {
+    const int number = call.elementNumber;
+    if (number < 1 || number > 4)
+        return {};
+    const std::string pitch = "MA2(Freq" + std::to_string(number - 1) + ")";
+    const std::string level = "MA1(Amp" + std::to_string(number - 1) + ")";
+    SplitParameterSet& set = splitSetOf(call);
+    const std::string_view attribute = call.attribute;
+    const double given = readDouble(call.value);
+    const auto operatorValue = [&](std::string_view name) {
+        return documentValue(call.layer, call.split, call.element, kNone, name);
+    };
+
+    if (attribute == "CoarseTune" || attribute == "FineTune") {
+        const bool coarseGiven = attribute == "CoarseTune";
+        const double coarse = coarseGiven ? given : readDouble(operatorValue("CoarseTune"));
+        const double fine = coarseGiven ? readDouble(operatorValue("FineTune")) : given;
+        set.setBlockParameter(pitch, "Detone", static_cast<int>(std::trunc(coarse)));
+        set.setBlockParameter(pitch, "Detune", roundHalfUp(1.27 * fine));
+        const double exactPhi = std::floor(std::pow(2.0, (fine / 100.0 + coarse) / 12.0) * 512.0 + 0.5);
+        const double phi = std::clamp(exactPhi, 1.0, 16383.0);
+        const bool clamped = phi != exactPhi;
+        set.setBlockParameter(pitch, "Phi", static_cast<int>(phi));
+        const std::string keyboard = operatorValue("KbdType");
+        if (!equalsIgnoringCase(keyboard, "Fixed") && !equalsIgnoringCase(keyboard, "Kbd table 1"))
+            return {};
+        const double interval = 12.0 * std::log(phi / 512.0) / std::log(2.0);
+        const double note = std::floor(std::floor(100.0 * interval + 0.5) / 100.0);
+        if (!coarseGiven && (clamped || note == coarse))
+            return correctedValue(std::floor(100.0 * (interval - note) + 0.5), given);
+        if (coarseGiven && clamped)
+            return correctedValue(note, given);
+        return {};
+    }
+    if (attribute == "KbdType") {
+        int type = -1;
+        if (equalsIgnoringCase(call.value, "Standard"))
+            type = 0;
+        else if (equalsIgnoringCase(call.value, "Fixed"))
+            type = 3;
+        else if (equalsIgnoringCase(call.value, "Kbd table 1"))
+            type = 2;
+        if (type >= 0)
+            set.setBlockParameter(pitch, "KbdType", type);
+        routeKeyboardTablesOf(call.globalIndex);
+        return {};
+    }
+    if (attribute == "Env3Amount") {
+        const int amount = readInteger(call.value);
+        set.setBlockParameter(pitch, "EG", amount != 0 ? 1 : 0);
+        set.setBlockParameter(pitch, "EGAmount", amount);
+        routeEnvelopesOf(call.globalIndex);
+        return {};
+    }
+    if (attribute == "LFO1Amount") {
+        const int amount = pitchLfoAmount(given);
+        set.setBlockParameter(pitch, "LFOAmount", amount);
+        return correctedValue(pitchLfoSemitones(amount), given);
+    }
+    if (attribute == "Amplitude") {
+        // Truncated rather than rounded; a level above full scale stays at full scale.
+        const int amplitude = std::clamp(static_cast<int>(std::sqrt(dbToLin(given)) * 255.0), 0, 255);
+        set.setBlockParameter(level, "Amplitude", amplitude);
+        return correctedValue(linToDb(static_cast<double>(amplitude) * amplitude / 65025.0), given);
+    }
+    if (attribute == "KbdTable") {
+        set.setBlockParameter(level, "Kbd", readInteger(call.value) != 0 ? 1 : 0);
+        routeKeyboardTablesOf(call.globalIndex);
+        return {};
+    }
+    if (attribute == "Envelope") {
+        set.setBlockParameter(level, "EG", call.value != "Off" ? 1 : 0);
+        routeEnvelopesOf(call.globalIndex);
+        return {};
+    }
+    if (attribute == "LFO2Amount") {
+        const int amount = std::clamp(roundHalfUp(127.0 * given), -128, 127);
+        set.setBlockParameter(level, "LFO", given != 0.0 ? 1 : 0);
+        set.setBlockParameter(level, "LFOAmount", amount);
+        routeModulatorsOf(call.globalIndex);
+        return correctedValue(amount / 127.0, given);
+    }
+    // Operators have the linear velocity scheme in every format, switched on by any slope.
+    if (attribute == "VelOffset") {
+        const int offset = readInteger(call.value);
+        const double slope = readDouble(operatorValue("VelSlope"));
+        const int dynamic = (offset != 128 || slope != 0.0) ? 1 : 0;
+        set.setBlockParameter(level, "Dyn", dynamic);
+        set.setBlockParameter(level, "DynOffset", dynOffset(dynamic * offset, slope));
+        return {};
+    }
+    if (attribute == "VelSlope") {
+        const int offset = readInteger(operatorValue("VelOffset"));
+        set.setBlockParameter(level, "Dyn", (offset != 128 || given != 0.0) ? 1 : 0);
+        set.setBlockParameter(level, "DynSlope", roundHalfUp(4.0 * given));
+    }
+    return {};
+}
+
+} // namespace vtb

@@ -1,0 +1,204 @@
+// The example bank's SawPad instrument replayed through the compiler the way the loader does it, and
+// its words checked against values worked out by hand from the document.
+
+#include "BlockTestSupport.h"
+
+#include "kernel/InstrumentCompiler.h"
+#include "kernel/InstrumentSource.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <string>
+#include <vector>
+
+namespace vtb {
+namespace {
+
+using test::hexWords;
+constexpr int kNone = InstrumentSource::kNone;
+
+std::vector<pugi::xml_node> childrenNamed(pugi::xml_node parent, const char* name) {
+    std::vector<pugi::xml_node> found;
+    for (pugi::xml_node child : parent.children(name))
+        found.push_back(child);
+    return found;
+}
+
+// The attribute accessor of an instrument document, over a parsed VTI file.
+class XmlInstrument : public InstrumentSource {
+  public:
+    explicit XmlInstrument(pugi::xml_node root) : root_(root) {}
+
+    pugi::xml_node layer(int index) const { return at(childrenNamed(root_, "Layer"), index); }
+    pugi::xml_node split(int layerIndex, int index) const {
+        return at(childrenNamed(layer(layerIndex), "Split"), index);
+    }
+
+    std::string getValue(int layerIndex, int splitIndex, std::string_view element, int subIndex,
+                         std::string_view attribute) const override {
+        pugi::xml_node node;
+        if (layerIndex == kNone)
+            node = element == "TuningTable" ? root_.child("TuningTable") : root_;
+        else if (splitIndex == kNone)
+            node =
+                element.empty() ? layer(layerIndex) : layer(layerIndex).child(std::string(element).c_str());
+        else
+            node = element.empty() ? split(layerIndex, splitIndex)
+                                   : split(layerIndex, splitIndex).child(std::string(element).c_str());
+        if (subIndex != kNone && node)
+            node = at(childrenNamed(node, nullptr), subIndex);
+        if (!node)
+            return {};
+        if (attribute == "SegmentNb")
+            return std::to_string(std::distance(node.children().begin(), node.children().end()));
+        return node.attribute(std::string(attribute).c_str()).value();
+    }
+
+  private:
+    static pugi::xml_node at(const std::vector<pugi::xml_node>& nodes, int index) {
+        return index >= 0 && index < static_cast<int>(nodes.size()) ? nodes[static_cast<std::size_t>(index)]
+                                                                    : pugi::xml_node();
+    }
+    static std::vector<pugi::xml_node> childrenNamed(pugi::xml_node parent, const char* name) {
+        std::vector<pugi::xml_node> found;
+        for (pugi::xml_node child : parent.children())
+            if (child.type() == pugi::node_element && (name == nullptr || std::string(child.name()) == name))
+                found.push_back(child);
+        return found;
+    }
+
+    pugi::xml_node root_;
+};
+
+void applyAll(InstrumentCompiler& compiler, pugi::xml_node node, const std::string& element, int layer,
+              int split, int subIndex) {
+    for (pugi::xml_attribute attribute : node.attributes())
+        (void)compiler.applyAttribute(element, layer, split, subIndex, attribute.name(), attribute.value());
+}
+
+// Structure, then every attribute of the root, the layers, the splits and their elements in order.
+void compileDocument(InstrumentCompiler& compiler, const XmlInstrument& document, pugi::xml_node root) {
+    compiler.setDocument(&document);
+    compiler.reset();
+    const auto layers = childrenNamed(root, "Layer");
+    for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
+        compiler.addLayer(layer);
+        const auto splits = childrenNamed(layers[static_cast<std::size_t>(layer)], "Split");
+        for (int split = 0; split < static_cast<int>(splits.size()); ++split) {
+            const pugi::xml_node node = splits[static_cast<std::size_t>(split)];
+            compiler.addSplit(layer, split, node.attribute("Algorithm").value(),
+                              node.attribute("StartNote").as_int(), node.attribute("EndNote").as_int());
+            compiler.matchEnvelopeSegments(layer, split);
+        }
+    }
+    applyAll(compiler, root, "", kNone, kNone, kNone);
+    for (pugi::xml_node child : root.children()) {
+        if (std::string(child.name()) == "Layer")
+            continue;
+        applyAll(compiler, child, child.name(), kNone, kNone, kNone);
+        int index = 0;
+        for (pugi::xml_node point : child.children())
+            applyAll(compiler, point, child.name(), kNone, kNone, index++);
+    }
+    for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
+        const pugi::xml_node layerNode = layers[static_cast<std::size_t>(layer)];
+        applyAll(compiler, layerNode, "", layer, kNone, kNone);
+        int split = 0;
+        for (pugi::xml_node child : layerNode.children()) {
+            if (std::string(child.name()) == "Split") {
+                applyAll(compiler, child, "", layer, split, kNone);
+                for (pugi::xml_node element : child.children()) {
+                    applyAll(compiler, element, element.name(), layer, split, kNone);
+                    int index = 0;
+                    for (pugi::xml_node segment : element.children())
+                        applyAll(compiler, segment, element.name(), layer, split, index++);
+                }
+                ++split;
+            } else {
+                applyAll(compiler, child, child.name(), layer, kNone, kNone);
+                int index = 0;
+                for (pugi::xml_node point : child.children())
+                    applyAll(compiler, point, child.name(), layer, kNone, index++);
+            }
+        }
+    }
+}
+
+TEST(ExampleInstrument, SawPadInSndf) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_file(VTB_SOURCE_DIR "/examples/demo/instruments/SawPad.vti"));
+    const pugi::xml_node root = xml.document_element();
+    XmlInstrument document(root);
+    InstrumentCompiler compiler;
+    ASSERT_TRUE(compiler.setTargetFormat("SNDF"));
+    compileDocument(compiler, document, root);
+    compiler.setBaseAddress(0x2000);
+
+    // One split carrying EG(0) and Mod(0) only (no filter or pitch envelope, no level LFO, no tables):
+    //   SplitHeader 6 | MA1(Fc) 2 | MA1(Vol) 4 (velocity curve from -96 dB to 0 dB) | MA2(Freq) 3 |
+    //   MA2(Loop) 2 | MB(Start) 3 | MB(End|FxMix) 3 | MY(K) 0 | MY(Q) 1 | MY(FiltIn) 1 | MY(Mix) 1 |
+    //   EG(0) 4 | Mod(0) 2 | PtrTab 12 = 44 words after a header of flags, layer word and definition.
+    EXPECT_EQ(compiler.writeInstrument(true), 49);
+    ASSERT_EQ(compiler.writeInstrument(false), 49);
+    const auto words = compiler.instrumentWords();
+    const auto slice = [&words](int first, int count) {
+        return hexWords(words.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)));
+    };
+    // flags LayerNb 1, KOffEG 1<<6 | layer: SplitNb 1 | definition: StartNote 0, MinVel 0 |
+    // End, EndNote 127, MaxVel 127 | pointer 0x2000 + 5 + 2.
+    EXPECT_EQ(slice(0, 5), "0140 0001 0000 FF7F 2007");
+    // Split header: PtrTab at 0x2005 + 32; LegatoOffset 0 (40/40 - 1), low-pass (0) with 24 dB (3), forward
+    // loop: Alg 3; EGNb 3<<5, ModNb 1<<3, KbdNb 4; EG0 at +26, Mod0 at +30; block counts.
+    EXPECT_EQ(slice(5, 6), "0000 2025 036C 201F 2023 B5F0");
+    // MA1(Fc): Filt 2<<10, LNb, EgNb 1<<2 | Frequency floor(sqrt(0.6) * 255 + 0.5) = 198 in 15:8 with
+    // the straight curve's DynOffset 8 and DynSlope 8 (Dyn stays off: both Y factors are 1).
+    EXPECT_EQ(slice(11, 2), "0814 C688");
+    // MA1(Vol): Dyn 1<<12, EG, LNb, Out | Volume 255, DynOffset 8, DynSlope 8 |
+    //           Straight curve 0, MaxDynModX 127<<7, MinDynModX 1 | MaxDynModY 255, MinDynModY 1.
+    EXPECT_EQ(slice(13, 4), "1032 FF88 3F81 FF01");
+    // EG(0): InitAmplitude 127 | (63, 99, 0) | (57, 99, 2) | (0, 70, 3).
+    EXPECT_EQ(slice(5 + 26, 4), "7F00 1FE3 5CE3 6046");
+    // MY(Mix): both levels 239 for -6 dB at the centre.
+    EXPECT_EQ(slice(5 + 25, 1), "EFEF");
+    // PtrTab: MY(Mix) 23 and MB(End|FxMix) 18 words after the algorithm word, Mod0 slot 0 + 1 + 1.
+    EXPECT_EQ(slice(5 + 32, 12), "0017 0403 0012 0201 0000 0000 0000 0000 0000 0002 0000 0000");
+}
+
+TEST(ExampleInstrument, SawPadInSndb) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_file(VTB_SOURCE_DIR "/examples/demo/instruments/SawPad.vti"));
+    const pugi::xml_node root = xml.document_element();
+    XmlInstrument document(root);
+    InstrumentCompiler compiler;
+    ASSERT_TRUE(compiler.setTargetFormat("SNDB"));
+    compileDocument(compiler, document, root);
+    compiler.setBaseAddress(0x2000);
+
+    // The legacy velocity scheme and the first-generation layouts:
+    //   SplitHeader 5 | MA1(Fc) 2 | MA1(Vol) 2 | MA2(Freq) 3 | MA2(Loop) 3 | MB(Start) 3 | MB(End|FxMix) 3 |
+    //   MY(K) 1 | MY(Q) 1 | MY(FiltIn) 1 | MY(Mix) 1 | EG(0) 4 | Mod(0) 2 | PtrTab 12 = 43 words after the
+    //   single split definition.
+    ASSERT_EQ(compiler.writeInstrument(false), 46);
+    const auto words = compiler.instrumentWords();
+    const auto slice = [&words](int first, int count) {
+        return hexWords(words.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)));
+    };
+    // Definition: End, EndNote 127, MaxVel 127; pointer 0x2000 + 3 + 1.
+    EXPECT_EQ(slice(0, 3), "0000 FF7F 2004");
+    // Header from word 1: PtrTab 0x2003 + 31 | Alg 3 as field 11, EGNb 3, ModNb 1, KbdNb 4 | EG0 at +25 |
+    // Mod0 at +29 | block counts with MYNb 3.
+    EXPECT_EQ(slice(3, 5), "2022 0B6C 201C 2020 B5EC");
+    // MA1(Vol): VelOffset 0 switches dynamics on (Dyn 1<<12) with DynOffset 0 and DynSlope floor(4 + 0.5);
+    // Volume 255 stored as floor(255 * 255 / 512 + 0.5) = 127 in 14:8.
+    EXPECT_EQ(slice(3 + 7, 2), "1032 7F04");
+    // MY(Mix): 239 on both sides as 31 - (16 >> 2) = 27: 27<<9 | 27<<4 | Mix.
+    EXPECT_EQ(slice(3 + 24, 1), "37B1");
+    // EG(0) as in SNDF.
+    EXPECT_EQ(slice(3 + 25, 4), "7F00 1FE3 5CE3 6046");
+    // PtrTab: 24 - 1 and 18 - 1 words after the algorithm word (word 1 of the area); Mod0 slot 2.
+    EXPECT_EQ(slice(3 + 31, 12), "0017 0403 0011 0201 0000 0000 0000 0000 0000 0002 0000 0000");
+}
+
+} // namespace
+} // namespace vtb

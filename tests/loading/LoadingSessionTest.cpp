@@ -1,0 +1,256 @@
+#include "compiler/loading/LoadingSession.h"
+
+#include "bank/DirectoryList.h"
+#include "bank/InstrumentRegistry.h"
+#include "bank/TuningList.h"
+#include "compiler/loading/DocumentAdapters.h"
+#include "instrument/InstrumentDocument.h"
+
+#include "loading/LoadingTestSupport.h"
+#include "sample/SampleTestFiles.h"
+#include "support/ScratchDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace vtb {
+namespace {
+
+constexpr int none = InstrumentDocument::none;
+
+std::string rootComment(const LoadingSession& session) {
+    return session.document.getValue(none, none, "", none, "Comment");
+}
+
+std::string noiseInstrument(std::string_view comment) {
+    return test::instrumentXml(test::layerXml(test::splitXml("Noise", 1, 127, "<Mixer Volume=\"0\"/>")),
+                               "Comment=\"" + std::string(comment) + "\"");
+}
+
+class LoadingSessionTest : public ::testing::Test {
+  protected:
+    LoadingSessionTest() { session.beginCompilation("SNDF"); }
+
+    test::ScratchDirectory scratch;
+    LoadingSession session;
+};
+
+TEST_F(LoadingSessionTest, FindsTheInstrumentFileByFormatVtiFirst) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> files;
+        bool loaded;
+        // The legacy file the failure names, empty when none was found.
+        const char* legacyFile;
+    };
+    const std::string good = noiseInstrument("from vti");
+    const std::vector<Case> cases{
+        {"vti next to sbi", {{"Piano.vti", good}, {"Piano.sbi", "legacy"}}, true, ""},
+        {"extension in other case", {{"piano.vti", good}}, true, ""},
+        {"unreadable vti falls back to sbi",
+         {{"Piano.vti", "<instrument"}, {"Piano.sbi", "legacy"}},
+         false,
+         "Piano.sbi"},
+        {"sai only", {{"Piano.sai", "legacy"}}, false, "Piano.sai"},
+        {"sbi before sai", {{"Piano.sai", "legacy"}, {"Piano.SBI", "legacy"}}, false, "Piano.SBI"},
+        {"nothing", {}, false, ""},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string directory = scratch.file("case" + std::to_string(++number));
+        std::filesystem::create_directories(directory);
+        for (const auto& [name, content] : c.files)
+            scratch.write("case" + std::to_string(number) + "/" + name, content);
+
+        EXPECT_EQ(session.loadInstrumentFile("Piano", directory, directory, false), c.loaded);
+        if (c.loaded) {
+            EXPECT_EQ(rootComment(session), "from vti");
+        }
+        EXPECT_EQ(session.lastLoadWasLegacy(), std::string(c.legacyFile) != "");
+        if (std::string(c.legacyFile) != "") {
+            EXPECT_EQ(session.lastLoadMessage(),
+                      "'" + directory + "/" + c.legacyFile +
+                          "' - Legacy instruments (.sbi/.sai) cannot be imported yet");
+        }
+    }
+}
+
+TEST_F(LoadingSessionTest, SoundPackageDirectoryIsNotReadAndKeepsTheDocument) {
+    scratch.write("lib/Organ.vti", noiseInstrument("organ"));
+    scratch.write("pack.Spk/Organ.vti", noiseInstrument("packaged"));
+    ASSERT_TRUE(session.loadInstrumentFile("Organ", scratch.file("lib"), scratch.file("lib"), false));
+
+    EXPECT_FALSE(
+        session.loadInstrumentFile("Organ", scratch.file("pack.Spk"), scratch.file("pack.Spk"), false));
+    EXPECT_EQ(rootComment(session), "organ");
+    EXPECT_TRUE(isSoundPackage("D:\\Sounds\\Bank.SPK\\"));
+    EXPECT_FALSE(isSoundPackage("/sounds/spk"));
+}
+
+TEST(DefinitionSizeTest, AllowsAtMost64KWords) {
+    EXPECT_EQ(definitionSizeError("/lib/Big", 0x10000), "");
+    EXPECT_EQ(definitionSizeError("/lib/Big", 0x10001),
+              "Instrument '/lib/Big' has a definition size greater than 64kwords (0x20002) - Not allowed! "
+              "Reduce layer or split");
+}
+
+TEST_F(LoadingSessionTest, DrumVolumeIsLimitedByTheLoudestSplit) {
+    scratch.write("Drum.vti",
+                  test::instrumentXml(test::layerXml(
+                      test::splitXml("Noise", 1, 60, R"(<Mixer Volume="-10" Pan="0" AutoFx="0"/>)") +
+                      test::splitXml("Noise", 61, 127, R"(<Mixer Volume="-3" Pan="0" AutoFx="0"/>)"))));
+    ASSERT_TRUE(session.loadInstrumentFile("Drum", scratch.path(), scratch.path(), false));
+
+    TuningRecord tuning;
+    tuning.volume = 6;
+    session.applyTuning(tuning);
+    // Both rise by 3 dB only. The chip's mixer levels come in 0.375 dB steps: -7 dB is stored as the
+    // -7.125 dB the chip plays (19 steps down).
+    EXPECT_EQ(session.document.getValue(0, 0, "Mixer", none, "Volume"), "-7.125");
+    EXPECT_EQ(session.document.getValue(0, 1, "Mixer", none, "Volume"), "0");
+}
+
+TEST_F(LoadingSessionTest, DrumTuningReachesTheFourFmOperators) {
+    std::string operators;
+    for (int n = 1; n <= 4; ++n)
+        operators += "<FM_Operator" + std::to_string(n) + " CoarseTune=\"" + std::to_string(n) +
+                     "\" FineTune=\"10\"/>";
+    scratch.write("Bell.vti", test::instrumentXml(test::layerXml(test::splitXml("FM", 1, 127, operators))));
+    ASSERT_TRUE(session.loadInstrumentFile("Bell", scratch.path(), scratch.path(), false));
+
+    TuningRecord tuning;
+    tuning.coarseTune = -2;
+    tuning.fineTune = 5;
+    session.applyTuning(tuning);
+    for (int n = 1; n <= 4; ++n) {
+        const std::string element = "FM_Operator" + std::to_string(n);
+        EXPECT_EQ(session.document.getValue(0, 0, element, none, "CoarseTune"), std::to_string(n - 2))
+            << element;
+        EXPECT_EQ(session.document.getValue(0, 0, element, none, "FineTune"), "15") << element;
+    }
+}
+
+TEST_F(LoadingSessionTest, SamplesEnterThePoolUnderTheirHostPath) {
+    scratch.write("samples/Tone.wav", test::pcm16Wav(200, {}, 48000));
+    // Saved on another system: a relative sample directory with the other separator, the file named in
+    // another case.
+    scratch.write("inst/Lead.vti", test::instrumentXml(test::layerXml(
+                                       test::sampleSplitXml("..\\samples", "tone.WAV", 1, 60) +
+                                       test::sampleSplitXml("../samples", "Gone.wav", 61, 127))));
+    ASSERT_TRUE(session.loadInstrumentFile("Lead", scratch.file("inst"), scratch.file("inst"), false));
+
+    // The load succeeds with a sample missing; the document then differs from its file.
+    EXPECT_TRUE(session.document.modified());
+    ASSERT_EQ(session.pool.size(), 2);
+    const int tone = session.pool.findSample(scratch.file("samples/Tone.wav"));
+    ASSERT_GE(tone, 0);
+    EXPECT_EQ(session.pool.record(tone).usage.left.lastLoopedSample, 99);
+    EXPECT_EQ(session.pool.record(tone).usage.left.firstLoopedSample, 10);
+
+    // The compiler names the sample as the document spells it.
+    const PoolSampleView view(session.pool, session.document, session.loadedDirectory());
+    EXPECT_EQ(view.findSample("..\\samples\\tone.WAV"), tone);
+    EXPECT_EQ(view.findSample("..\\samples\\Other.wav"), -1);
+}
+
+TEST_F(LoadingSessionTest, PitchShiftOfASplitCountsRateTuningModulationAndKeys) {
+    scratch.write(
+        "Up.vti",
+        test::instrumentXml(test::layerXml(test::splitXml(
+            "Sample", 1, 120,
+            R"(<Wave SampleName="a.wav" SamplePath="" SampleRate="96000" UnityNote="60" CoarseTune="2" )"
+            R"(FineTune="50" LFO1Amount="-1" Env3Amount="-4" KbdType="Standard"/>)"))));
+    ASSERT_TRUE(session.loadInstrumentFile("Up", scratch.path(), scratch.path(), false));
+    // 12 (one octave above 48 kHz) + 2 + 0.5 + 0.5 + 0 + (114 - 60).
+    EXPECT_DOUBLE_EQ(DocumentSampleView(session.document, session.loadedDirectory()).highestPitchShift(0, 0),
+                     69.0);
+}
+
+TEST_F(LoadingSessionTest, MeasuredAndEmittedDefinitionsAgree) {
+    scratch.write("samples/Tone.wav", test::pcm16Wav(200, {}, 48000));
+    scratch.write("Duo.vti",
+                  test::instrumentXml(test::layerXml(test::sampleSplitXml("samples", "Tone.wav", 1, 60) +
+                                                     test::sampleSplitXml("samples", "Tone.wav", 61, 127))));
+    ASSERT_TRUE(session.loadInstrumentFile("Duo", scratch.path(), scratch.path(), false));
+    EXPECT_EQ(session.pool.size(), 1);
+
+    const int measured = session.compileInstrument(nullptr, 0);
+    ASSERT_GT(measured, 0);
+    std::vector<std::uint16_t> words;
+    EXPECT_EQ(session.compileInstrument(&words, 0x1234), measured);
+    EXPECT_EQ(words.size(), static_cast<std::size_t>(measured));
+}
+
+class LoadInstrumentsTest : public LoadingSessionTest {
+  protected:
+    RegistryEntry& add(const std::string& name, const std::string& directory) {
+        return registry.registerInstrument(name, name, directories.add(directory), 0);
+    }
+
+    InstrumentRegistry registry;
+    DirectoryList directories;
+    ReportTable table;
+    std::vector<double> progress;
+};
+
+TEST_F(LoadInstrumentsTest, RecordsLoadErrorsAndSizesEveryEntry) {
+    scratch.write("lib/Good.vti", noiseInstrument("good"));
+    scratch.write("lib/Old.sbi", "legacy");
+    const std::string lib = scratch.file("lib");
+    RegistryEntry& good = add("Good", lib);
+    RegistryEntry& missing = add("Missing", lib);
+    RegistryEntry& old = add("Old", lib);
+
+    LoadingRequest request;
+    request.firstWord = 0x100;
+    request.reportTable = &table;
+    request.progress = [this](double value) { progress.push_back(value); };
+    EXPECT_EQ(session.loadInstruments(registry, directories, request), 3);
+
+    EXPECT_EQ(registry.loadErrors,
+              (std::vector<std::string>{
+                  "'" + lib + "/Missing' - Error while loading instrument .vti",
+                  "'" + lib + "/Old' - Error while loading instrument .vti",
+                  "'" + lib + "/Old.sbi' - Legacy instruments (.sbi/.sai) cannot be imported yet"}));
+    EXPECT_TRUE(good.loaded);
+    EXPECT_GT(good.size, 0);
+    EXPECT_FALSE(missing.loaded);
+    EXPECT_EQ(missing.size, 0);
+    EXPECT_EQ(old.size, 0);
+    EXPECT_EQ(registry.partLength, static_cast<std::uint32_t>(good.size));
+    EXPECT_EQ(progress, (std::vector<double>{(1.0 / 3 + 2) / 5, (2.0 / 3 + 2) / 5, (3.0 / 3 + 2) / 5}));
+    EXPECT_EQ(table.instrumentCount(), 3);
+}
+
+TEST_F(LoadInstrumentsTest, StopsAfterTheInstrumentDuringWhichAbortWasAsked) {
+    scratch.write("lib/A.vti", noiseInstrument("a"));
+    scratch.write("lib/B.vti", noiseInstrument("b"));
+    RegistryEntry& first = add("A", scratch.file("lib"));
+    RegistryEntry& second = add("B", scratch.file("lib"));
+
+    LoadingRequest request;
+    request.stopRequested = [] { return true; };
+    EXPECT_EQ(session.loadInstruments(registry, directories, request), -1);
+    EXPECT_TRUE(first.loaded);
+    EXPECT_GT(first.size, 0);
+    EXPECT_FALSE(second.loaded);
+    EXPECT_EQ(second.size, 0);
+}
+
+} // namespace
+} // namespace vtb
+namespace vtb {
+TEST_F(LoadingSessionTest, ZZMeasure) {
+    std::string splits;
+    for (int i = 0; i < 14; ++i) splits += test::splitXml("Noise", i*9+1, i*9+9, "<Mixer Volume=\"0\"/>");
+    std::string layers;
+    for (int l = 0; l < 127; ++l) layers += test::layerXml(splits);
+    scratch.write("M.vti", test::instrumentXml(layers));
+    ASSERT_TRUE(session.loadInstrumentFile("M", scratch.path(), scratch.path(), false));
+    std::cerr << "SIZE " << session.compileInstrument(nullptr, 0) << "\n";
+}
+}

@@ -1,0 +1,122 @@
+#include "compiler/loading/LoadingStages.h"
+
+#include "bank/Drumset.h"
+#include "bank/InstrumentRegistry.h"
+#include "bank/SoundBank.h"
+#include "compiler/CompileJob.h"
+#include "compiler/PipelineDriver.h"
+#include "compiler/PipelineStages.h"
+#include "compiler/image/InstrumentPart.h"
+
+#include "support/ScratchDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vtb {
+namespace {
+
+struct EntryState {
+    bool drumset = false;
+    bool loaded = false;
+    int size = 0;
+    int page = 0;
+    // Size of the definition compiled again as the instrument part compiles it.
+    int definitionWords = -1;
+};
+
+// Runs the pipeline over a copy of the demo bank with the loading stages and records, right after
+// stage 3, what it left in the registry.
+class DemoBankTest : public ::testing::Test {
+  protected:
+    DemoBankTest() {
+        std::filesystem::copy(VTB_SOURCE_DIR "/examples/demo", scratch.file("demo"),
+                              std::filesystem::copy_options::recursive);
+    }
+
+    bool compile() {
+        EXPECT_TRUE(bank.load(scratch.file("demo/demo.vtb")));
+        job.takeTargetFormatFromBank();
+        PipelineStages stages;
+        addLoadingStages(stages, session);
+        // Stage 3 writes the program report before it looks at the load errors; its content is not
+        // what these tests are about.
+        stages.writeProgramReport = [](PipelineContext&, const std::string&) {};
+        const auto load = stages.loadInstruments;
+        stages.loadInstruments = [&, load](PipelineContext& context, std::uint32_t first) {
+            const int result = load(context, first);
+            progressAfterLoading = job.progress.load();
+            loadErrors = context.registry.loadErrors;
+            const std::unique_ptr<DefinitionCompiler> compiler = loadingDefinitionCompiler(session)(context);
+            for (int index = 0; index < context.registry.count(); ++index) {
+                const RegistryEntry& entry = context.registry.entry(index);
+                EntryState& state = entries[entry.name];
+                state = {entry.isDrumset(), entry.loaded, entry.size, entry.pageEstimate};
+                std::vector<std::uint16_t> words;
+                if (!entry.isDrumset() && compiler->compileDefinition(entry, first, words))
+                    state.definitionWords = static_cast<int>(words.size());
+            }
+            return result;
+        };
+        return runPipeline(job, false, stages);
+    }
+
+    test::ScratchDirectory scratch;
+    Drumset drumset;
+    SoundBank bank{drumset};
+    CompileJob job{bank, drumset};
+    std::shared_ptr<LoadingSession> session = std::make_shared<LoadingSession>();
+    std::map<std::string, EntryState> entries;
+    std::vector<std::string> loadErrors;
+    double progressAfterLoading = -1;
+};
+
+TEST_F(DemoBankTest, StageThreeLoadsAndSizesEveryInstrument) {
+    // The pipeline stops at the first later stage this test does not provide.
+    EXPECT_FALSE(compile());
+
+    EXPECT_TRUE(loadErrors.empty());
+    const std::vector<std::string> instruments{"SineLead", "SawPad",      "SquareBass", "Kick",
+                                               "Snare",    "HiHatClosed", "HiHatOpen"};
+    ASSERT_EQ(entries.size(), instruments.size() + 1);
+    for (const std::string& name : instruments) {
+        SCOPED_TRACE(name);
+        const EntryState& state = entries[name];
+        EXPECT_TRUE(state.loaded);
+        EXPECT_GT(state.size, 0);
+        EXPECT_EQ(state.definitionWords, state.size);
+        // The part starts at 0x80000 + 0xE8 + the mapping table and is far from a page end.
+        EXPECT_EQ(state.page, 8);
+    }
+    EXPECT_TRUE(entries["DemoKit"].drumset);
+    EXPECT_EQ(entries["DemoKit"].page, 8);
+    // Seven instrument entries of eight.
+    EXPECT_DOUBLE_EQ(progressAfterLoading, (7.0 / 8.0 + 2.0) / 5.0);
+
+    EXPECT_EQ(session->pool.size(), 7);
+    EXPECT_GE(session->pool.findSample(scratch.file("demo/samples/kick.wav")), 0);
+    EXPECT_EQ(session->reportTable.instrumentCount() + session->reportTable.drumCount(), 7);
+    EXPECT_EQ(session->targetFormat(), "SNDF");
+}
+
+TEST_F(DemoBankTest, UnreadableInstrumentIsALoadErrorInTheLog) {
+    scratch.write("demo/drums/Snare.vti", "<instrument Version=\"2.03\"><Layer>");
+
+    EXPECT_FALSE(compile());
+
+    const std::string expected =
+        "'" + scratch.file("demo/drums") + "/Snare' - Error while loading instrument .vti";
+    EXPECT_EQ(loadErrors, std::vector<std::string>{expected});
+    EXPECT_FALSE(entries["Snare"].loaded);
+    EXPECT_EQ(entries["Snare"].size, 0);
+    EXPECT_TRUE(entries["Kick"].loaded);
+    EXPECT_NE(scratch.read("demo/demo.log").find(expected), std::string::npos);
+    EXPECT_NE(job.messages.find("Error encountered!"), std::string::npos) << job.messages;
+}
+
+} // namespace
+} // namespace vtb

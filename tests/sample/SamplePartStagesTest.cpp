@@ -1,0 +1,183 @@
+#include "compiler/samplepart/SamplePartStages.h"
+
+#include "bank/BankMap.h"
+#include "bank/DirectoryList.h"
+#include "bank/Drumset.h"
+#include "bank/InstrumentRegistry.h"
+#include "bank/SoundBank.h"
+#include "bank/TuningList.h"
+#include "compiler/CompileJob.h"
+#include "compiler/CompileSettings.h"
+#include "compiler/PipelineStages.h"
+#include "sample/SamplePool.h"
+
+#include "SampleTestFiles.h"
+#include "image/ImageTestSupport.h"
+#include "support/ScratchDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vtb {
+namespace {
+
+// A mono PCM WAV file of 8 or 16 bits holding the given sample values.
+std::string monoWav(int bits, const std::vector<int>& samples) {
+    std::string format;
+    test::putU16(format, 1);
+    test::putU16(format, 1);
+    test::putU32(format, 44100);
+    test::putU32(format, static_cast<std::uint32_t>(44100 * bits / 8));
+    test::putU16(format, static_cast<std::uint16_t>(bits / 8));
+    test::putU16(format, static_cast<std::uint16_t>(bits));
+    std::string data;
+    for (const int sample : samples) {
+        if (bits == 8) {
+            data.push_back(static_cast<char>(sample + 128));
+        } else {
+            data.push_back(static_cast<char>(sample & 0xFF));
+            data.push_back(static_cast<char>((sample >> 8) & 0xFF));
+        }
+    }
+    const std::string body = "WAVE" + test::riffChunk("fmt ", format) + test::riffChunk("data", data);
+    std::string out = "RIFF";
+    test::putU32(out, static_cast<std::uint32_t>(body.size()));
+    return out + body;
+}
+
+UsageStats sixteenBitUse(int first, int last) {
+    UsageStats usage;
+    usage.left.firstUsedSample = first;
+    usage.left.lastUsedSample = last;
+    usage.left.usedIn16bits = true;
+    return usage;
+}
+
+class SamplePartStagesTest : public ::testing::Test {
+  protected:
+    SamplePartStagesTest()
+        : bank(drumset), job(bank, drumset), context{job,     settings,    registry,
+                                                     bankMap, directories, partDirectories,
+                                                     tunings, {},          {},
+                                                     {},      true,        [] { return false; }} {
+        context.bankPath = scratch.file("bank.vtb");
+        context.base = scratch.file("bank");
+        settings.targetId = targetSNDD;
+        settings.compileMode = compileBoth;
+        settings.startAddress = 0x1000;
+        settings.endAddress = 0x3000;
+        image = std::make_shared<ImageSession>();
+        session = addSamplePartStages(stages, pool, image);
+    }
+
+    std::string addSample(const std::string& name, const std::string& content, const UsageStats& usage) {
+        const std::string path = scratch.write("samples/" + name, content);
+        EXPECT_TRUE(pool.addSample(path, usage));
+        return path;
+    }
+
+    test::ScratchDirectory scratch;
+    Drumset drumset;
+    SoundBank bank;
+    CompileJob job;
+    CompileSettings settings;
+    InstrumentRegistry registry;
+    BankMap bankMap;
+    DirectoryList directories;
+    DirectoryList partDirectories;
+    TuningList tunings;
+    PipelineContext context;
+    SamplePool pool;
+    PipelineStages stages;
+    std::shared_ptr<ImageSession> image;
+    std::shared_ptr<SamplePartSession> session;
+};
+
+TEST_F(SamplePartStagesTest, MissingSampleFileIsCountedAndReported) {
+    const std::string dir = scratch.file("nowhere");
+    EXPECT_TRUE(pool.addSample(dir + "/gone.wav", sixteenBitUse(0, 99)));
+    ASSERT_TRUE(stages.countMissingSamples && stages.writeMissingSamples);
+
+    EXPECT_EQ(stages.countMissingSamples(context), 1);
+    // Asked again (stage 7), the check is not run twice.
+    EXPECT_EQ(stages.countMissingSamples(context), 1);
+    EXPECT_EQ(session->part.entryCount(), 0);
+    stages.writeMissingSamples(context, context.base + "_Missing.txt");
+    EXPECT_EQ(scratch.read("bank_Missing.txt"),
+              "1 missing sample data:\r\n------\r\n  'gone.wav' \t{'" + dir + "'} not found!\r\n");
+}
+
+TEST_F(SamplePartStagesTest, OversizeSampleIsReportedAndStillPlaced) {
+    settings.blockSize = 0x400;
+    std::vector<int> ramp;
+    for (int i = 0; i < 0x500; ++i)
+        ramp.push_back(i);
+    addSample("long.wav", monoWav(16, ramp), sixteenBitUse(0, 0x4FF));
+    addSample("low.wav", monoWav(8, {2, -2, 4, -4}), sixteenBitUse(0, 3));
+    const std::string dir = scratch.file("samples");
+
+    ASSERT_EQ(stages.countMissingSamples(context), 0);
+    EXPECT_EQ(stages.sampleDataBytes(context), 0xA00u + 8u);
+    EXPECT_EQ(stages.oversizeSampleCount(context), 1);
+    stages.writeOversizeReport(context, context.base + "_excd.txt");
+    // The block size was known when the entries were made: the message is the one of the entry.
+    EXPECT_EQ(scratch.read("bank_excd.txt"),
+              "Large sample data:\r\n------\r\n" + dir +
+                  " 'long.wav' has length (0x500) more than blocksize (0x400)\r\n");
+
+    ASSERT_TRUE(image->image.setUp("bank", settings.startAddress, settings.endAddress, settings.blockSize,
+                                   settings.targetId, 0));
+    ASSERT_EQ(stages.buildSamplePart(context), 0);
+    EXPECT_EQ(stages.unplacedSampleCount(context), 0);
+    EXPECT_DOUBLE_EQ(job.progress.load(), (2.0 / 2.0 + 3.0) / 5.0);
+    const SampleRecord& longRecord = pool.record(pool.findSample(dir + "/long.wav"));
+    EXPECT_TRUE(longRecord.mapping.mapped);
+    // The first block starts on a block boundary: 16 reserved words first.
+    EXPECT_EQ(longRecord.mapping.address, 0x1010);
+    ASSERT_EQ(session->mapList.size(), 2u);
+    EXPECT_EQ(session->mapList[0].name, "long.wav");
+    EXPECT_EQ(session->mapList[0].length, 0x500);
+
+    // The remark about the 8-bit source ends up in the log.
+    const std::string log = scratch.file("bank.log");
+    stages.appendSamplePathReport(context, log);
+    EXPECT_EQ(scratch.read("bank.log"),
+              "Remark:\r\n------\r\nWarning! 'low.wav' {" + dir +
+                  "} is 8 bits definition data, used in instrument as 16 bits: Check this "
+                  "point!\r\n");
+}
+
+TEST_F(SamplePartStagesTest, TotalsCountTheWasteOfThePacking) {
+    settings.blockSize = 0x400; // 2048 bytes per block
+    settings.sampleStartAddress = 0x1380;
+    std::vector<int> frames(0x500, 0);
+    addSample("long.wav", monoWav(16, frames), sixteenBitUse(0, 0x4FF));
+    addSample("low.wav", monoWav(8, {2, -2, 4, -4}), sixteenBitUse(0, 3));
+    ASSERT_EQ(stages.countMissingSamples(context), 0);
+
+    // From 0x1380 the first block holds 256 bytes: long.wav (2560 bytes, 512 beyond whole blocks) does not
+    // fit, low.wav (8 bytes) does; the other 248 bytes are wasted.
+    const SampleTotals totals = samplePartTotals(*session, settings);
+    EXPECT_EQ(totals.bytes, 0xA08u);
+    EXPECT_EQ(totals.count, 2u);
+    EXPECT_EQ(totals.extraWords, 124u);
+}
+
+TEST_F(SamplePartStagesTest, NoSamplePathReportBeforeTheCheck) {
+    const std::string log = scratch.file("bank.log");
+    stages.appendSamplePathReport(context, log);
+    EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+TEST_F(SamplePartStagesTest, ParametersOnlyCompilationNeedsTheMapPlacement) {
+    settings.compileMode = compileParameters;
+    ASSERT_EQ(stages.countMissingSamples(context), 0);
+    EXPECT_NE(stages.buildSamplePart(context), 0);
+    EXPECT_NE(job.messages.find("sample map"), std::string::npos);
+}
+
+} // namespace
+} // namespace vtb
