@@ -3,6 +3,7 @@
 #include "bank/Drumset.h"
 #include "bank/SoundBank.h"
 #include "compiler/CompileJob.h"
+#include "platform/Paths.h"
 #include "compiler/PipelineDriver.h"
 #include "platform/FileQueries.h"
 
@@ -71,7 +72,8 @@ bool compileBankFile(const char* utf8Path) {
         bank.reset();
 
         // Linux paths are byte strings: the UTF-8 text reaches the file system unchanged.
-        const std::string path = utf8Path != nullptr ? utf8Path : "";
+        // The outputs and the header name the bank by its full path.
+        const std::string path = utf8Path != nullptr && *utf8Path != '\0' ? absoluteHostPath(utf8Path) : "";
         if (isFile(path) && bank.load(path)) {
             job->takeTargetFormatFromBank();
             result = runPipeline(*job, false);

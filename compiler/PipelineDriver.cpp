@@ -522,6 +522,9 @@ class PipelineRun {
                                        : settings_.nandType == nand4k ? base() + "_NDF4k.tsv"
                                                                       : std::string();
         const int nandResult = stages_.nandPlaybackCheck(context_, nandReport);
+        if (nandResult == nandCheckUnavailable) {
+            return stopUnavailable("the NAND flash playback check");
+        }
         if (nandResult == 2) {
             bankMap_.addIssue("NandFlash playback issue! Please check at " + nandReport + " report file.");
             return stopWithIssueLog("Issue detected!");

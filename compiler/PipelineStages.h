@@ -42,6 +42,9 @@ struct PipelineContext {
     std::function<bool()> stopRequested;
 };
 
+// Result of the NAND playback check when the bank needs it and this build cannot run it.
+inline constexpr int nandCheckUnavailable = -2;
+
 struct PipelineStages {
     // --- stage 0 ---------------------------------------------------------------------------------
     // Tells whether a 128-bit key suits NAND flash boot. Optional: without it the key is used untested.
@@ -96,7 +99,8 @@ struct PipelineStages {
     std::function<void(PipelineContext&, const std::string& path)> writeNotMapped;
     std::function<void(PipelineContext&, const std::string& path)> writePartialMap;
     // NAND playback check: adds its NAND lines and writes the NAND report when it found something;
-    // 0 nothing, 1 warning, 2 issue.
+    // 0 nothing, 1 warning, 2 issue, nandCheckUnavailable when the check applies but is not part of
+    // this build.
     std::function<int(PipelineContext&, const std::string& reportPath)> nandPlaybackCheck;
     std::function<void(PipelineContext&, const std::string& path)> writeSampleMap;
 

@@ -144,6 +144,8 @@ void EG::setSegmentCount(int count) {
 }
 
 int EG::loadWords(const std::int16_t* source, int available, TargetFormat format) {
+    if (source == nullptr)
+        available = 0;
     loadOwnWords(source, std::min(available, 1), format);
     int position = 1;
     int loaded = 0;

@@ -57,14 +57,14 @@ std::string InstrumentCompiler::applyFmOperator(const AttributeCall& call) {
 
     if (attribute == "CoarseTune" || attribute == "FineTune") {
         const bool coarseGiven = attribute == "CoarseTune";
-        const double coarse = coarseGiven ? given : readDouble(operatorValue("CoarseTune"));
-        const double fine = coarseGiven ? readDouble(operatorValue("FineTune")) : given;
-        set.setBlockParameter(pitch, "Detone", static_cast<int>(std::trunc(coarse)));
+        const double coarse = finiteOrZero(coarseGiven ? given : readDouble(operatorValue("CoarseTune")));
+        const double fine = finiteOrZero(coarseGiven ? readDouble(operatorValue("FineTune")) : given);
+        set.setBlockParameter(pitch, "Detone", truncateToInt(coarse));
         set.setBlockParameter(pitch, "Detune", roundHalfUp(1.27 * fine));
         const double exactPhi = std::floor(std::pow(2.0, (fine / 100.0 + coarse) / 12.0) * 512.0 + 0.5);
         const double phi = std::clamp(exactPhi, 1.0, 16383.0);
         const bool clamped = phi != exactPhi;
-        set.setBlockParameter(pitch, "Phi", static_cast<int>(phi));
+        set.setBlockParameter(pitch, "Phi", truncateToInt(phi));
         const std::string keyboard = operatorValue("KbdType");
         if (!equalsIgnoringCase(keyboard, "Fixed") && !equalsIgnoringCase(keyboard, "Kbd table 1"))
             return {};
@@ -103,7 +103,7 @@ std::string InstrumentCompiler::applyFmOperator(const AttributeCall& call) {
     }
     if (attribute == "Amplitude") {
         // Truncated rather than rounded; a level above full scale stays at full scale.
-        const int amplitude = std::clamp(static_cast<int>(std::sqrt(dbToLin(given)) * 255.0), 0, 255);
+        const int amplitude = std::clamp(truncateToInt(std::sqrt(dbToLin(given)) * 255.0), 0, 255);
         set.setBlockParameter(level, "Amplitude", amplitude);
         return correctedValue(linToDb(static_cast<double>(amplitude) * amplitude / 65025.0), given);
     }

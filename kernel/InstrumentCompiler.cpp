@@ -1,6 +1,7 @@
 #include "kernel/InstrumentCompiler.h"
 
 #include "kernel/InstrumentSource.h"
+#include "kernel/LevelMath.h"
 #include "kernel/SamplePoolView.h"
 #include "kernel/ValueText.h"
 #include "platform/TextNumbers.h"
@@ -55,7 +56,7 @@ void interpolateTable(const std::vector<TablePoint>& points, int firstKey, int l
             b = points[++next];
         }
         const double t = b.key == a.key ? 0.0 : static_cast<double>(key - a.key) / (b.key - a.key);
-        store(key, static_cast<int>(std::floor(((1.0 - t) * a.value + t * b.value) * scale + 0.5)));
+        store(key, roundHalfUp(((1.0 - t) * a.value + t * b.value) * scale));
     }
 }
 
@@ -153,7 +154,10 @@ std::vector<InstrumentCompiler::RuleRow> InstrumentCompiler::buildRules() {
     return table;
 }
 
-InstrumentCompiler::InstrumentCompiler() { reset(); }
+InstrumentCompiler::InstrumentCompiler() {
+    createEffectBlocks();
+    reset();
+}
 
 InstrumentCompiler::~InstrumentCompiler() = default;
 
@@ -255,6 +259,7 @@ void InstrumentCompiler::addSplit(int layer, int split, std::string_view algorit
     if (layer < 0 || layer >= static_cast<int>(layers_.size()) || split < 0)
         return;
     const bool firstSplit = splitSets_.empty();
+    split = std::min(split, static_cast<int>(splitSets_.size()));
     int global = firstSplitOfLayer(layer) + split;
     const bool appending = global >= static_cast<int>(splitSets_.size());
     if (appending)
@@ -474,8 +479,9 @@ std::string InstrumentCompiler::applyKillSameNote(const AttributeCall& call) {
 std::string InstrumentCompiler::applyAutoSampleVariationMode(const AttributeCall& call) {
     // The groups are the children 0..2 of "AutoSampleVariation", or named by their own element
     // ("AutoSampleVarGroup2").
-    ASV* group =
-        asvBlock(call.elementFamily == "AutoSampleVarGroup" ? call.elementNumber : call.subIndex + 1);
+    const std::int64_t number = call.elementFamily == "AutoSampleVarGroup" ? std::int64_t{call.elementNumber}
+                                                                           : std::int64_t{call.subIndex} + 1;
+    ASV* group = number >= 1 && number <= 3 ? asvBlock(static_cast<int>(number)) : nullptr;
     if (group == nullptr)
         return {};
     int mode = 0;
@@ -573,9 +579,9 @@ std::string InstrumentCompiler::applyAutoSampleVarGroup(const AttributeCall& cal
 }
 
 std::string InstrumentCompiler::applyKeyboardTable(const AttributeCall& call) {
-    const int table = call.elementNumber - 1;
-    if (call.attribute == "CurrentSegment" || table < 0 || table > 3)
+    if (call.attribute == "CurrentSegment" || call.elementNumber < 1 || call.elementNumber > 4)
         return {};
+    const int table = call.elementNumber - 1;
     const int first = firstSplitOfLayer(call.layer);
     const int count = layers_[static_cast<std::size_t>(call.layer)]->getParameter("SplitNb");
     for (int index = first; index < first + count && index < static_cast<int>(splitSets_.size()); ++index) {
@@ -619,7 +625,8 @@ std::string InstrumentCompiler::splitValue(const AttributeCall& call, std::strin
 
 std::string InstrumentCompiler::applyStartNote(const AttributeCall& call) {
     const int note = readInteger(call.value);
-    splitDefinitions_[static_cast<std::size_t>(call.globalIndex)]->setRangeParameter("StartNote", note - 1);
+    splitDefinitions_[static_cast<std::size_t>(call.globalIndex)]->setRangeParameter(
+        "StartNote", wrapToInt(std::int64_t{note} - 1));
     setKeyboardTableKeys(*splitSets_[static_cast<std::size_t>(call.globalIndex)], true, note);
     return {};
 }
@@ -633,7 +640,7 @@ std::string InstrumentCompiler::applyEndNote(const AttributeCall& call) {
 
 std::string InstrumentCompiler::applyMinVel(const AttributeCall& call) {
     splitDefinitions_[static_cast<std::size_t>(call.globalIndex)]->setRangeParameter(
-        "MinVel", readInteger(call.value) - 1);
+        "MinVel", wrapToInt(std::int64_t{readInteger(call.value)} - 1));
     return {};
 }
 
@@ -651,7 +658,7 @@ std::string InstrumentCompiler::applyRealTimeGroup(const AttributeCall& call) {
         set.setBlockParameter("SplitHeader", "RealTimeGroup", group);
         if (sampleAlgorithm) {
             set.setBlockParameter("MA1(Vol)", "Vct", 1);
-            set.setBlockParameter("MA1(Vol)", "VctNb", group - 1);
+            set.setBlockParameter("MA1(Vol)", "VctNb", wrapToInt(std::int64_t{group} - 1));
         }
     } else {
         set.setBlockParameter("SplitHeader", "RealTimeGroup", 0);
@@ -905,8 +912,10 @@ int InstrumentCompiler::writeInstrument(bool sizeOnly) {
     }
     fxRackPointer_.setParameter(
         "Pointer", static_cast<int>((baseAddress_ + static_cast<std::uint32_t>(position)) & 0xFFFF));
-    if (target == TargetFormat::SNDF && flags_.getParameter("FX") != 0 && headerWords_.size() > 1)
+    if (target == TargetFormat::SNDF && flags_.getParameter("FX") != 0 && headerWords_.size() > 1) {
         fxRackPointer_.writeWords(headerWords_.data() + 1, target);
+        position += writeFxRack(position);
+    }
     totalWords_ = position;
     return position;
 }

@@ -81,6 +81,16 @@ class InstrumentCompiler {
     void routeModulators(int layer, int split);
     void routeKeyboardTables(int layer, int split);
 
+    // Translates one attribute of the insert-effect rack: slot < 0 for the "FXRack" element itself, else
+    // the slot whose effect element `element` (the effect type) carries the attribute; subIndex is the
+    // band (0..3) of a "ParametricEQ" band attribute, else -3.
+    void applyFxAttribute(int slot, std::string_view element, int subIndex, std::string_view attribute,
+                          std::string_view value);
+    // The rack's type code of an effect type (-1 for an unknown type) and its block (none for "Bypass",
+    // "BusSend" and unknown types). The blocks are kept per effect type across instruments.
+    [[nodiscard]] static int fxTypeCode(std::string_view name);
+    [[nodiscard]] kernelObject* fxBlock(std::string_view name);
+
     // Assembles the instrument header at the start of the word buffer; returns its size in words.
     int writeInstrumentHeader();
     // Assembles the whole instrument (with sizeOnly, only its size is exact: split areas are not
@@ -184,11 +194,15 @@ class InstrumentCompiler {
     void routeEnvelopesOf(int globalIndex);
     void routeModulatorsOf(int globalIndex);
     void routeKeyboardTablesOf(int globalIndex);
-    [[nodiscard]] double envelopeLevel(const AttributeCall& call, int segment) const;
-    void setSustainCode(const AttributeCall& call, int sustain, int code);
+    [[nodiscard]] double envelopeLevel(const AttributeCall& call, std::int64_t segment) const;
+    void setSustainCode(const AttributeCall& call, std::int64_t sustain, int code);
     std::string applyEnvelope(const AttributeCall& call);
     std::string applyEnvelopeCodes(const AttributeCall& call);
     std::string applyLfo(const AttributeCall& call);
+    // Insert-effect rack (FxRackRules.cpp).
+    void createEffectBlocks();
+    // Writes the rack at word `position` of the instrument; returns its size.
+    int writeFxRack(int position);
     // FM operators (FmRules.cpp).
     std::string applyFmWaveform(const AttributeCall& call);
     std::string applyFmOperator(const AttributeCall& call);
@@ -243,6 +257,8 @@ class InstrumentCompiler {
     Kbd tuningBlock_{Kbd::Mode::SixteenBit};
     bool tuningDirty_ = true;
     std::array<ASV, 3> asvBlocks_;
+    std::array<std::unique_ptr<kernelObject>, 9> effectBlocks_;
+    int fxConfiguration_ = 0;
     std::vector<std::unique_ptr<LayerDefinition>> layers_;
     std::vector<std::unique_ptr<SplitDefinition>> splitDefinitions_;
     std::vector<std::unique_ptr<SplitParameterSet>> splitSets_;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vtb {
 
@@ -24,6 +25,14 @@ class InstrumentSource {
     // at subIndex. The attribute name "SegmentNb" gives the element's number of children instead.
     [[nodiscard]] virtual std::string getValue(int layer, int split, std::string_view element, int subIndex,
                                                std::string_view attribute) const = 0;
+
+    // The insert-effect rack: the effect type (tag of the slot's first child) of every slot of
+    // "FXRack" in rack order, and an attribute of a slot's effect element. A document without a rack
+    // has no slots.
+    [[nodiscard]] virtual std::vector<std::string> fxSlotTypes() const { return {}; }
+    [[nodiscard]] virtual std::string fxValue(int /*slot*/, std::string_view /*attribute*/) const {
+        return {};
+    }
 };
 
 } // namespace vtb

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace vtb {
@@ -48,7 +49,7 @@ int trailingInteger(std::string_view text) {
 }
 
 int curveCode(std::string_view text) {
-    return trailingInteger(text) + (text.starts_with("Convex") ? 4 : 0) + 32;
+    return wrapToInt(std::int64_t{trailingInteger(text)} + (text.starts_with("Convex") ? 4 : 0) + 32);
 }
 
 // The block a level element's attribute modulates, and the prefix of its velocity attribute names.
@@ -112,8 +113,7 @@ std::string InstrumentCompiler::applyVelocity(const AttributeCall& call) {
         return {};
     }
     if (name == "MinVelModX" || name == "MaxVelModX") {
-        setTarget(name == "MinVelModX" ? "MinDynModX" : "MaxDynModX",
-                  static_cast<int>(readDouble(call.value)));
+        setTarget(name == "MinVelModX" ? "MinDynModX" : "MaxDynModX", truncateToInt(readDouble(call.value)));
         return {};
     }
     if (name == "MinVelModY" || name == "MaxVelModY") {

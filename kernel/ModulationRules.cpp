@@ -3,12 +3,14 @@
 
 #include "kernel/InstrumentCompiler.h"
 #include "kernel/InstrumentSource.h"
+#include "kernel/LevelMath.h"
 #include "kernel/ValueText.h"
 #include "platform/TextNumbers.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +21,7 @@ namespace {
 
 constexpr int kNone = InstrumentSource::kNone;
 
-std::string indexed(std::string_view name, int index) {
+std::string indexed(std::string_view name, std::int64_t index) {
     return std::string(name) + std::to_string(index);
 }
 std::string blockOf(std::string_view kind, int index) {
@@ -73,9 +75,10 @@ void InstrumentCompiler::matchEnvelopeSegments(int layer, int split) {
         return;
     SplitParameterSet& set = *splitSets_[static_cast<std::size_t>(global)];
     for (int envelope = 0; envelope < 3; ++envelope) {
-        const int documentCount =
+        const std::int64_t documentCount =
             readInteger(documentValue(layer, split, indexed("Envelope", envelope + 1), kNone, "SegmentNb"));
-        const int wanted = std::clamp(documentCount - 1, 0, EG::kMaximumSegments);
+        const int wanted =
+            static_cast<int>(std::clamp<std::int64_t>(documentCount - 1, 0, EG::kMaximumSegments));
         while (set.segmentCount(envelope) < wanted)
             set.insertSegment(envelope, set.segmentCount(envelope));
         while (set.segmentCount(envelope) > wanted)
@@ -86,14 +89,17 @@ void InstrumentCompiler::matchEnvelopeSegments(int layer, int split) {
 // ---------------------------------------------------------------------------------------------------
 // Envelope attributes
 
-double InstrumentCompiler::envelopeLevel(const AttributeCall& call, int segment) const {
+double InstrumentCompiler::envelopeLevel(const AttributeCall& call, std::int64_t segment) const {
+    if (segment < 0 || segment > EG::kMaximumSegments)
+        return 0.0;
     // The segment whose level is being applied counts with its new value.
     if (call.attribute == "Level" && call.subIndex == segment)
         return readDouble(call.value);
-    return readDouble(documentValue(call.layer, call.split, call.element, segment, "Level"));
+    return readDouble(
+        documentValue(call.layer, call.split, call.element, static_cast<int>(segment), "Level"));
 }
 
-void InstrumentCompiler::setSustainCode(const AttributeCall& call, int sustain, int code) {
+void InstrumentCompiler::setSustainCode(const AttributeCall& call, std::int64_t sustain, int code) {
     splitSetOf(call).setBlockParameter(blockOf("EG", call.elementNumber - 1), indexed("Code", sustain), code);
 }
 
@@ -117,11 +123,11 @@ std::string InstrumentCompiler::applyEnvelope(const AttributeCall& call) {
         const int level = roundHalfUp(63.0 * given);
         set.setBlockParameter(block, indexed("Level", segment - 1), level);
         // A sustain segment right before the last one holds (code 4) when both levels are equal.
-        const int sustain =
+        const std::int64_t sustain =
             readInteger(documentValue(call.layer, call.split, call.element, kNone, "SustainPoint"));
-        const int documentCount =
+        const std::int64_t documentCount =
             readInteger(documentValue(call.layer, call.split, call.element, kNone, "SegmentNb"));
-        const int loopStart =
+        const std::int64_t loopStart =
             readInteger(documentValue(call.layer, call.split, call.element, kNone, "LoopStart"));
         if ((segment == sustain || segment == documentCount - 1) && sustain + 1 == documentCount - 1 &&
             loopStart < 0 && sustain >= 1)
@@ -152,18 +158,20 @@ std::string InstrumentCompiler::applyEnvelopeCodes(const AttributeCall& call) {
     const int number = call.elementNumber;
     if (number < 1 || number > 3)
         return {};
-    const int documentCount =
+    const std::int64_t documentCount =
         readInteger(documentValue(call.layer, call.split, call.element, kNone, "SegmentNb"));
     const std::string block = blockOf("EG", number - 1);
     SplitParameterSet& set = splitSetOf(call);
 
     if (call.attribute == "SustainPoint") {
-        const int last = documentCount - 2;
+        const std::int64_t last = documentCount - 2;
         if (last < 0)
             return {};
-        const int sustain = readInteger(call.value) - 1;
-        const int loop =
-            readInteger(documentValue(call.layer, call.split, call.element, kNone, "LoopStart")) - 1;
+        const std::int64_t sustain = (std::int64_t{readInteger(call.value)} - 1);
+        const std::int64_t loop =
+            (std::int64_t{
+                 readInteger(documentValue(call.layer, call.split, call.element, kNone, "LoopStart"))} -
+             1);
         for (int segment = 0; segment <= last && segment < EG::kMaximumSegments; ++segment) {
             int code = segment == last ? 3 : 0;
             if (segment == sustain) {
@@ -181,10 +189,10 @@ std::string InstrumentCompiler::applyEnvelopeCodes(const AttributeCall& call) {
     }
 
     // LoopStart: the sustain segment loops back (code 1) or holds.
-    const int sustainPoint =
+    const std::int64_t sustainPoint =
         readInteger(documentValue(call.layer, call.split, call.element, kNone, "SustainPoint"));
-    const int sustain = sustainPoint - 1;
-    const int loop = readInteger(call.value) - 1;
+    const std::int64_t sustain = sustainPoint - 1;
+    const std::int64_t loop = (std::int64_t{readInteger(call.value)} - 1);
     if (sustain < 0 || sustain >= EG::kMaximumSegments)
         return {};
     if (loop < 0) {
@@ -194,7 +202,7 @@ std::string InstrumentCompiler::applyEnvelopeCodes(const AttributeCall& call) {
         set.setBlockParameter(block, indexed("JumpBack", sustain), 0);
     } else {
         set.setBlockParameter(block, indexed("Code", sustain), 1);
-        set.setBlockParameter(block, indexed("JumpBack", sustain), sustain - loop + 1);
+        set.setBlockParameter(block, indexed("JumpBack", sustain), wrapToInt(sustain - loop + 1));
     }
     return {};
 }
@@ -276,11 +284,11 @@ void InstrumentCompiler::routeEnvelopesOf(int globalIndex) {
         used[2] = set.getBlockParameter("MA2(Freq)", "EG") == 1 || (keyOffRouting && keyOffEnvelope == 3);
         set.setBlockParameter("MA2(Freq)", "EgNb", 1 + (used[1] ? 1 : 0));
     } else if (algorithm == "FM") {
-        std::array<int, 4> envelope{};
+        std::array<std::int64_t, 4> envelope{};
         for (int operatorIndex = 0; operatorIndex < 4; ++operatorIndex) {
             const std::string element = indexed("FM_Operator", operatorIndex + 1);
             envelope[static_cast<std::size_t>(operatorIndex)] =
-                readInteger(documentValue(layer, split, element, kNone, "Envelope")) - 1;
+                (std::int64_t{readInteger(documentValue(layer, split, element, kNone, "Envelope"))} - 1);
             const int chosen = envelope[static_cast<std::size_t>(operatorIndex)];
             if (chosen >= 0 && chosen < 3)
                 used[static_cast<std::size_t>(chosen)] = true;
@@ -353,16 +361,18 @@ void InstrumentCompiler::routeKeyboardTablesOf(int globalIndex) {
     }
 
     // Each client's table index (-1: none); envelopes only count when they are used.
-    std::vector<std::pair<std::string, int>> tables;
+    std::vector<std::pair<std::string, std::int64_t>> tables;
     for (const Client& client : clients)
-        tables.emplace_back(client.block,
-                            readInteger(documentValue(layer, split, client.element, kNone, "KbdTable")) - 1);
+        tables.emplace_back(
+            client.block,
+            (std::int64_t{readInteger(documentValue(layer, split, client.element, kNone, "KbdTable"))} - 1));
     for (int envelope = 0; envelope < 3; ++envelope) {
-        const int table = set.envelopeUsed[static_cast<std::size_t>(envelope)]
-                              ? readInteger(documentValue(layer, split, indexed("Envelope", envelope + 1),
-                                                          kNone, "KbdTable")) -
-                                    1
-                              : -1;
+        const std::int64_t table =
+            set.envelopeUsed[static_cast<std::size_t>(envelope)]
+                ? std::int64_t{readInteger(
+                      documentValue(layer, split, indexed("Envelope", envelope + 1), kNone, "KbdTable"))} -
+                      1
+                : -1;
         tables.emplace_back(blockOf("EG", envelope), table);
     }
 

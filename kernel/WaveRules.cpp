@@ -165,7 +165,8 @@ std::string InstrumentCompiler::applyBits(const AttributeCall& call) {
 }
 
 std::string InstrumentCompiler::applyWaveDelay(const AttributeCall& call) {
-    splitSetOf(call).setBlockParameter("MB(Start)", "Delay", readInteger(call.value) * 48);
+    splitSetOf(call).setBlockParameter("MB(Start)", "Delay",
+                                       wrapToInt(std::int64_t{readInteger(call.value)} * 48));
     return {};
 }
 
@@ -243,7 +244,7 @@ void InstrumentCompiler::applyLoopStartWith(const AttributeCall& call, std::stri
     const int index = sampleIndexOf(call);
     if (index < 0) {
         const double whole = std::floor(value + 0.5);
-        set.setBlockParameter("MA2(Loop)", "Par", asInt(static_cast<std::int64_t>(whole)));
+        set.setBlockParameter("MA2(Loop)", "Par", asInt(wholeToAddress(whole)));
         set.setBlockParameter("MA2(Loop)", "ParFrac", roundHalfUp((value - whole) * 1024.0));
         set.setBlockParameter("MA2(Freq)", "Page", 0);
         return;
@@ -257,7 +258,7 @@ void InstrumentCompiler::applyLoopStartWith(const AttributeCall& call, std::stri
                2;
     } else {
         const double whole = std::floor(value);
-        loop = static_cast<std::int64_t>(whole) + sampleBase(call, index, false);
+        loop = wholeToAddress(whole) + sampleBase(call, index, false);
         fraction = roundHalfUp((value - whole) * 1024.0);
     }
     const PagedAddress address = splitAddress(loop, format());
@@ -273,12 +274,12 @@ std::string InstrumentCompiler::applyLoopEnd(const AttributeCall& call) {
     set.setBlockParameter("MB(End|FxMix)", "ParFrac", roundHalfUp((value - whole) * 1024.0));
     const int index = sampleIndexOf(call);
     if (index < 0) {
-        set.setBlockParameter("MB(End|FxMix)", "Par", asInt(static_cast<std::int64_t>(whole)));
+        set.setBlockParameter("MB(End|FxMix)", "Par", asInt(wholeToAddress(whole)));
         set.setBlockParameter("MA2(Freq)", "Page", 0);
         return {};
     }
     const PagedAddress address =
-        splitAddress(static_cast<std::int64_t>(whole) + sampleBase(call, index, false), format());
+        splitAddress(wholeToAddress(whole) + sampleBase(call, index, false), format());
     set.setBlockParameter("MB(End|FxMix)", "Par", asInt(address.low));
     set.setBlockParameter("MA2(Freq)", "Page", asInt(address.page));
     return {};
@@ -286,7 +287,7 @@ std::string InstrumentCompiler::applyLoopEnd(const AttributeCall& call) {
 
 std::string InstrumentCompiler::applyLoopTuning(const AttributeCall& call) {
     const double semitones = readDouble(call.value);
-    const auto scaled = static_cast<std::int64_t>(std::trunc(std::pow(2.0, semitones / 12.0) * -8388608.0));
+    const auto scaled = wholeToAddress(std::trunc(std::pow(2.0, semitones / 12.0) * -8388608.0));
     const std::int64_t shifted = scaled >> 12; // arithmetic: rounds toward minus infinity
     splitSetOf(call).setBlockParameter("MB(End|FxMix)", "LoopTuning", static_cast<int>(shifted & 0xFF));
     return {};
@@ -296,9 +297,11 @@ std::string InstrumentCompiler::applyPitch(const AttributeCall& call) {
     const bool coarseGiven = call.attribute == "CoarseTune";
     const double given = readDouble(call.value);
     const std::string keyboard = splitValue(call, "Wave", "KbdType");
-    const double sampleRate = readDouble(splitValue(call, "Wave", "SampleRate"));
-    const double coarseTune = coarseGiven ? given : readDouble(splitValue(call, "Wave", "CoarseTune"));
-    const double fineTune = coarseGiven ? readDouble(splitValue(call, "Wave", "FineTune")) : given;
+    const double sampleRate = finiteOrZero(readDouble(splitValue(call, "Wave", "SampleRate")));
+    const double coarseTune =
+        finiteOrZero(coarseGiven ? given : readDouble(splitValue(call, "Wave", "CoarseTune")));
+    const double fineTune =
+        finiteOrZero(coarseGiven ? readDouble(splitValue(call, "Wave", "FineTune")) : given);
     const int unityNote = readInteger(splitValue(call, "Wave", "UnityNote"));
 
     double coarse = coarseTune + 60 - unityNote + 4;
@@ -308,21 +311,16 @@ std::string InstrumentCompiler::applyPitch(const AttributeCall& call) {
         coarse += std::floor(octaves);
         fine += std::floor((octaves - std::floor(octaves)) * 100.0 + 0.5);
     }
-    while (fine >= 100) {
-        fine -= 100;
-        coarse += 1;
-    }
-    // A fine tune far below zero borrows from the coarse tune rather than leaving a negative fine
-    // part that the detune field cannot hold.
-    while (fine < 0) {
-        fine += 100;
-        coarse -= 1;
-    }
+    // Whole hundreds of cents carry into the coarse tune; a fine part below zero borrows from it rather
+    // than leaving a value the detune field cannot hold.
+    const double carry = std::floor(fine / 100.0);
+    fine -= 100.0 * carry;
+    coarse += carry;
     const double clampedCoarse = std::clamp(coarse, -63.0, 63.0);
     const double overflow = coarse - clampedCoarse;
 
     SplitParameterSet& set = splitSetOf(call);
-    set.setBlockParameter("MA2(Freq)", "Detone", static_cast<int>(clampedCoarse));
+    set.setBlockParameter("MA2(Freq)", "Detone", truncateToInt(clampedCoarse));
     set.setBlockParameter("MA2(Freq)", "Detune", roundHalfUp(fine * 1.27));
 
     const double base = format() == TargetFormat::SNDF ? 48000.0 : 37500.0;
@@ -330,7 +328,7 @@ std::string InstrumentCompiler::applyPitch(const AttributeCall& call) {
         std::floor(std::pow(2.0, (fineTune / 100.0 + coarseTune) / 12.0) * (sampleRate / base) * 512.0 + 0.5);
     const double phi = std::clamp(exactPhi, 1.0, 16383.0);
     const bool phiClamped = phi != exactPhi;
-    set.setBlockParameter("MA2(Freq)", "Phi", static_cast<int>(phi));
+    set.setBlockParameter("MA2(Freq)", "Phi", truncateToInt(phi));
 
     if (equalsIgnoringCase(keyboard, "Standard")) {
         if (coarseGiven && overflow != 0)

@@ -1,7 +1,9 @@
 #include "platform/Paths.h"
 
+
 #include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <vector>
 
@@ -176,6 +178,18 @@ std::string findIgnoringCase(std::string_view path) {
 
 std::string outputBase(std::string_view bankPath) {
     return joinPath(parentDirectory(bankPath), fileNameWithoutExtension(bankPath));
+}
+
+std::string absoluteHostPath(std::string_view path) {
+    if (path.empty() || path.front() == '/') {
+        return normalisePath(path);
+    }
+    std::error_code error;
+    const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
+    if (error) {
+        return normalisePath(path);
+    }
+    return normalisePath(joinPath(workingDirectory.string(), path));
 }
 
 } // namespace vtb

@@ -48,4 +48,7 @@ namespace vtb {
 // without the last extension.
 [[nodiscard]] std::string outputBase(std::string_view bankPath);
 
+// A host path made absolute against the working directory, with "." and ".." segments folded.
+[[nodiscard]] std::string absoluteHostPath(std::string_view path);
+
 } // namespace vtb

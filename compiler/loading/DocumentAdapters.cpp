@@ -21,14 +21,15 @@ std::string rootValue(const InstrumentDocument& document, std::string_view attri
     return document.getValue(none, none, "", none, attribute);
 }
 
-// Every attribute of `node` through the compiler, then (with `children`) those of its element children
-// as indexed sub-elements.
+// Every attribute of `node` through the compiler, as attributes of `element` (child `subIndex` of it).
 void replayAttributes(InstrumentCompiler& compiler, pugi::xml_node node, std::string_view element, int layer,
                       int split, int subIndex) {
     for (pugi::xml_attribute attribute : node.attributes())
         (void)compiler.applyAttribute(element, layer, split, subIndex, attribute.name(), attribute.value());
 }
 
+// An element's own attributes, then those of its children (envelope segments, table points, groups) by
+// their index.
 void replayElement(InstrumentCompiler& compiler, pugi::xml_node node, int layer, int split) {
     const std::string_view element = node.name();
     replayAttributes(compiler, node, element, layer, split, none);

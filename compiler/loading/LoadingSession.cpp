@@ -54,6 +54,10 @@ std::string definitionSizeError(const std::string& file, std::uint64_t words) {
            ") - Not allowed! Reduce layer or split";
 }
 
+std::string unreadableSampleError(const std::string& file, const std::string& sampleFile) {
+    return "'" + sampleFile + "' - Sample file of instrument '" + file + "' cannot be read";
+}
+
 LoadingSession::LoadingSession() {
     compiler.setDocument(&source_);
     compiler.setSamplePool(&poolView_);
@@ -82,6 +86,7 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
     (void)legacyDirectory; // the extra sample directory of a legacy import
     lastLoadMessage_.clear();
     lastLoadWasLegacy_ = false;
+    unreadableSamples_.clear();
     if (isSoundPackage(directory)) {
         lastLoadMessage_ = "Sound packages are not supported by this version of the bank compiler";
         return false;
@@ -110,11 +115,19 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
 }
 
 void LoadingSession::registerSamples() {
-    for (int layer = 0; layer < sampleView_.layerCount(); ++layer)
-        for (int split = 0; split < sampleView_.splitCount(layer); ++split)
-            if (sampleView_.splitAlgorithm(layer, split) == "Sample")
-                (void)pool.addSample(sampleView_.samplePath(layer, split),
-                                     SamplePool::splitUsage(sampleView_, layer, split));
+    unreadableSamples_.clear();
+    for (int layer = 0; layer < sampleView_.layerCount(); ++layer) {
+        for (int split = 0; split < sampleView_.splitCount(layer); ++split) {
+            if (sampleView_.splitAlgorithm(layer, split) != "Sample")
+                continue;
+            const std::string file = sampleView_.samplePath(layer, split);
+            // The pool keeps no record of such a file, so nothing later would tell of it.
+            if (!pool.addSample(file, SamplePool::splitUsage(sampleView_, layer, split)) &&
+                std::find(unreadableSamples_.begin(), unreadableSamples_.end(), file) ==
+                    unreadableSamples_.end())
+                unreadableSamples_.push_back(file);
+        }
+    }
 }
 
 void LoadingSession::applyTuning(const TuningRecord& record) {
@@ -161,6 +174,8 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
             if (lastLoadWasLegacy_)
                 registry.loadErrors.push_back(lastLoadMessage_);
         } else {
+            for (const std::string& sample : unreadableSamples_)
+                registry.loadErrors.push_back(unreadableSampleError(full, sample));
             words = std::max(compileInstrument(nullptr, 0), 0);
             if (std::string error = definitionSizeError(full, static_cast<std::uint64_t>(words));
                 !error.empty())

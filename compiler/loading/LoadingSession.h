@@ -60,8 +60,12 @@ class LoadingSession {
     // Whether the last failed load found a legacy instrument file that could not be imported.
     [[nodiscard]] bool lastLoadWasLegacy() const { return lastLoadWasLegacy_; }
 
-    // Enters the sample of every "Sample" split of the loaded instrument in the pool with its usage.
+    // Enters the sample of every "Sample" split of the loaded instrument in the pool with its usage. A
+    // file that exists but that no sample reader accepts is not entered; it is listed in
+    // `unreadableSamples` instead.
     void registerSamples();
+    // Sample files of the instrument last loaded that could not be read.
+    [[nodiscard]] const std::vector<std::string>& unreadableSamples() const { return unreadableSamples_; }
 
     // Applies a tuning record to the loaded instrument.
     void applyTuning(const TuningRecord& record);
@@ -101,10 +105,14 @@ class LoadingSession {
     UnchangedAdaptation adaptation_;
     std::string lastLoadMessage_;
     bool lastLoadWasLegacy_ = false;
+    std::vector<std::string> unreadableSamples_;
 };
 
 // Whether a directory is a sound package (its path ends with ".spk", ignoring case).
 [[nodiscard]] bool isSoundPackage(std::string_view directory);
+
+// The load error of a sample file of instrument `file` (directory and name) that no reader accepts.
+[[nodiscard]] std::string unreadableSampleError(const std::string& file, const std::string& sampleFile);
 
 // The load error of an instrument definition larger than the chip can address, or empty when `words`
 // is within the limit. `file` names the instrument (directory and name).

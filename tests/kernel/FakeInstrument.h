@@ -40,6 +40,15 @@ class FakeDocument : public InstrumentSource {
         return it == values_.end() ? std::string() : it->second;
     }
 
+    std::vector<std::string> fxSlotTypes() const override { return fxSlots; }
+    std::string fxValue(int slot, std::string_view attribute) const override {
+        const auto it = fxValues.find({slot, std::string(attribute)});
+        return it == fxValues.end() ? std::string() : it->second;
+    }
+
+    std::vector<std::string> fxSlots;
+    std::map<std::pair<int, std::string>, std::string> fxValues;
+
   private:
     std::map<std::tuple<int, int, std::string, int, std::string>, std::string> values_;
 };

@@ -260,7 +260,8 @@ TEST_F(ModulationTranslation, FmOperatorLevel) {
     EXPECT_EQ(set().getBlockParameter("MA1(Amp0)", "EG"), 1);
     // MA1(Amp0): EG 0x20 | LNb 0x10 | Amplitude 180<<8.
     EXPECT_EQ(words("MA1(Amp0)"), "0030 B400");
-    EXPECT_EQ(emittedHex(*set().block("MA1(Amp0)"), TargetFormat::SNDB), "0030 3F00"); // floor(180^2/512 + .5)
+    EXPECT_EQ(emittedHex(*set().block("MA1(Amp0)"), TargetFormat::SNDB),
+              "0030 3F00"); // floor(180^2/512 + .5)
     apply("FM_Operator1", "Envelope", "Off");
     EXPECT_EQ(set().getBlockParameter("MA1(Amp0)", "EG"), 0);
 

@@ -25,12 +25,12 @@ const std::vector<Target> kSplitTargets{
     {"", {"StartNote", "EndNote", "MinVel", "MaxVel", "RealTimeGroup"}},
     {"Wave",
      {"SampleName", "SamplePath", "SampleRate", "UnityNote", "Channel", "Bits", "Delay", "SampleStart",
-      "LegatoStartOffset", "LoopType", "LoopStart", "LoopEnd", "LoopTuning", "CoarseTune", "FineTune", "KbdType",
-      "Env3Amount", "LFO1Amount"}},
+      "LegatoStartOffset", "LoopType", "LoopStart", "LoopEnd", "LoopTuning", "CoarseTune", "FineTune",
+      "KbdType", "Env3Amount", "LFO1Amount"}},
     {"OscAmp", {"Amplitude", "KbdTable", "VelOffset", "VelSlope", "MinVelModX", "MinVelModY", "VelCurve"}},
     {"Filter",
-     {"FilterType", "FilterSlope", "SoftClipping", "Frequency", "KbdTable", "Env2Amount", "LFO2Amount", "FreqOffset",
-      "Resonance", "FreqVelOffset", "ResoMaxVelModY", "FreqMaxVelModX"}},
+     {"FilterType", "FilterSlope", "SoftClipping", "Frequency", "KbdTable", "Env2Amount", "LFO2Amount",
+      "FreqOffset", "Resonance", "FreqVelOffset", "ResoMaxVelModY", "FreqMaxVelModX"}},
     {"Amplifier", {"Volume", "KbdTable", "LFO2Amount", "VelSlope", "MaxVelModY"}},
     {"Mixer", {"Volume", "Pan", "FxSend"}},
     {"Envelope1", {"SustainPoint", "LoopStart", "VelScaling", "KbdTable", "Level", "Rate"}},
@@ -41,9 +41,9 @@ const std::vector<Target> kSplitTargets{
       "LFO2Amount", "VelOffset", "VelSlope"}},
 };
 
-const std::vector<std::string> kOddValues{"",     "abc",     "-1",         "1e308", "-1e308", "nan",
-                                          "inf",  "-inf",    "2147483647", "-2147483648", "99999999999",
-                                          "0.5x", "Stereo"};
+const std::vector<std::string> kOddValues{"",      "abc",  "-1",         "1e308",       "-1e308",      "nan",
+                                          "inf",   "-inf", "2147483647", "-2147483648", "99999999999", "0.5x",
+                                          "Stereo"};
 
 TEST(OddValues, EveryRuleInEveryFormat) {
     for (const char* format : {"SNDF", "SNDD", "SNDC", "SNDE", "SNDB", "SNDA"}) {
@@ -67,7 +67,8 @@ TEST(OddValues, EveryRuleInEveryFormat) {
                         }
                     }
                 }
-                for (const char* attribute : {"KeyOffEnvModulation", "NoLegato", "LegatoMode", "KillSameNote"})
+                for (const char* attribute :
+                     {"KeyOffEnvModulation", "NoLegato", "LegatoMode", "KillSameNote"})
                     (void)compiler.applyAttribute("", kNone, kNone, kNone, attribute, value);
                 (void)compiler.applyAttribute("", 0, kNone, kNone, "Trigger", value);
                 (void)compiler.applyAttribute("KbdTable2", 0, kNone, 0, "Value", value);

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -185,6 +184,36 @@ TEST_F(LoadingSessionTest, MeasuredAndEmittedDefinitionsAgree) {
     EXPECT_EQ(words.size(), static_cast<std::size_t>(measured));
 }
 
+TEST_F(LoadingSessionTest, LoadingReplaysTheAttributesOfEveryLevelIntoTheCompiler) {
+    std::string envelope = "<Envelope1>";
+    for (int segment = 0; segment < 6; ++segment)
+        envelope += R"(<Segment Level="0.5" Rate="0.9"/>)";
+    envelope += "</Envelope1>";
+    scratch.write(
+        "Levels.vti",
+        test::instrumentXml("<Layer Trigger=\"Note on\" KeyOffSplitSelection=\"Note on velocity\">" +
+                                test::splitXml("Noise", 1, 60, R"(<Amplifier Volume="0"/>)" + envelope) +
+                                test::splitXml("Noise", 61, 127, R"(<Amplifier Volume="-96"/>)") +
+                                "<KbdTable1/><KbdTable2/><KbdTable3/><KbdTable4/></Layer>",
+                            "NoLegato=\"1\""));
+    ASSERT_TRUE(session.loadInstrumentFile("Levels", scratch.path(), scratch.path(), false));
+
+    InstrumentCompiler& compiler = session.compiler;
+    // Root: "NoLegato" sets Mn of the first split definition.
+    EXPECT_EQ(compiler.splitDefinition(0)->getParameter("Mn"), 1);
+    // Layer: "Note on velocity" is split selection 2.
+    EXPECT_EQ(compiler.layerDefinition(0)->getParameter("KofSplit"), 2);
+    // Split: "StartNote" 61 is stored as 60.
+    EXPECT_EQ(compiler.splitDefinition(1)->getParameter("StartNote"), 60);
+    // Split element: 0 dB is full amplitude 255; -96 dB is floor(sqrt(10^-4.8) * 255 + 0.5) = 1.
+    EXPECT_EQ(compiler.splitSet(0)->getBlockParameter("MA1(Vol)", "Amplitude"), 255);
+    EXPECT_EQ(compiler.splitSet(1)->getBlockParameter("MA1(Vol)", "Amplitude"), 1);
+    // Structure: the chip envelope has as many segments as the document's (a split without the
+    // envelope keeps only the initial level).
+    EXPECT_EQ(compiler.envelopeSegmentCount(0, 0, 1), 6);
+    EXPECT_EQ(compiler.envelopeSegmentCount(0, 1, 1), 1);
+}
+
 class LoadInstrumentsTest : public LoadingSessionTest {
   protected:
     RegistryEntry& add(const std::string& name, const std::string& directory) {
@@ -226,6 +255,26 @@ TEST_F(LoadInstrumentsTest, RecordsLoadErrorsAndSizesEveryEntry) {
     EXPECT_EQ(table.instrumentCount(), 3);
 }
 
+TEST_F(LoadInstrumentsTest, SampleFileThatNoReaderAcceptsIsALoadError) {
+    scratch.write("lib/samples/Good.wav", test::pcm16Wav(200, {}, 48000));
+    scratch.write("lib/samples/Broken.wav", "this is no sample file");
+    scratch.write("lib/Kit.vti", test::instrumentXml(
+                                     test::layerXml(test::sampleSplitXml("samples", "Good.wav", 1, 40) +
+                                                    test::sampleSplitXml("samples", "Broken.wav", 41, 80) +
+                                                    test::sampleSplitXml("samples", "Broken.wav", 81, 127))));
+    const std::string lib = scratch.file("lib");
+    RegistryEntry& kit = add("Kit", lib);
+
+    EXPECT_EQ(session.loadInstruments(registry, directories, {}), 1);
+    EXPECT_EQ(registry.loadErrors, std::vector<std::string>{"'" + lib +
+                                                            "/samples/Broken.wav' - Sample file of "
+                                                            "instrument '" +
+                                                            lib + "/Kit' cannot be read"});
+    // The instrument itself was read and sized.
+    EXPECT_TRUE(kit.loaded);
+    EXPECT_GT(kit.size, 0);
+}
+
 TEST_F(LoadInstrumentsTest, StopsAfterTheInstrumentDuringWhichAbortWasAsked) {
     scratch.write("lib/A.vti", noiseInstrument("a"));
     scratch.write("lib/B.vti", noiseInstrument("b"));
@@ -243,14 +292,3 @@ TEST_F(LoadInstrumentsTest, StopsAfterTheInstrumentDuringWhichAbortWasAsked) {
 
 } // namespace
 } // namespace vtb
-namespace vtb {
-TEST_F(LoadingSessionTest, ZZMeasure) {
-    std::string splits;
-    for (int i = 0; i < 14; ++i) splits += test::splitXml("Noise", i*9+1, i*9+9, "<Mixer Volume=\"0\"/>");
-    std::string layers;
-    for (int l = 0; l < 127; ++l) layers += test::layerXml(splits);
-    scratch.write("M.vti", test::instrumentXml(layers));
-    ASSERT_TRUE(session.loadInstrumentFile("M", scratch.path(), scratch.path(), false));
-    std::cerr << "SIZE " << session.compileInstrument(nullptr, 0) << "\n";
-}
-}

@@ -97,7 +97,11 @@ TEST_F(DemoBankTest, StageThreeLoadsAndSizesEveryInstrument) {
     // Seven instrument entries of eight.
     EXPECT_DOUBLE_EQ(progressAfterLoading, (7.0 / 8.0 + 2.0) / 5.0);
 
+    // Each instrument names its sample relative to its own directory.
     EXPECT_EQ(session->pool.size(), 7);
+    for (int index = 0; index < session->pool.size(); ++index)
+        EXPECT_TRUE(session->pool.record(index).properties.fileExists)
+            << session->pool.record(index).properties.path;
     EXPECT_GE(session->pool.findSample(scratch.file("demo/samples/kick.wav")), 0);
     EXPECT_EQ(session->reportTable.instrumentCount() + session->reportTable.drumCount(), 7);
     EXPECT_EQ(session->targetFormat(), "SNDF");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vtb {
 namespace {
 
@@ -51,6 +53,13 @@ TEST(PathsTest, FindsExactNameFirstThenIgnoringCase) {
     // Where both spellings exist, the exact one wins.
     scratch.write("Samples/piano.wav", "y");
     EXPECT_EQ(findIgnoringCase(scratch.file("Samples/piano.wav")), scratch.file("Samples/piano.wav"));
+}
+
+TEST(PathsTest, AbsoluteHostPathStartsFromTheWorkingDirectory) {
+    const std::string workingDirectory = std::filesystem::current_path().string();
+    EXPECT_EQ(absoluteHostPath("banks/./demo.vtb"), joinPath(workingDirectory, "banks/demo.vtb"));
+    EXPECT_EQ(absoluteHostPath("/banks/x/../demo.vtb"), "/banks/demo.vtb");
+    EXPECT_EQ(absoluteHostPath(""), "");
 }
 
 } // namespace

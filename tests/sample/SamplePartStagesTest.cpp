@@ -166,6 +166,25 @@ TEST_F(SamplePartStagesTest, TotalsCountTheWasteOfThePacking) {
     EXPECT_EQ(totals.extraWords, 124u);
 }
 
+TEST_F(SamplePartStagesTest, SamplePathReportNamesDirectoriesAndSharedNames) {
+    const std::string wav = monoWav(16, {1, 2, 3});
+    const std::string one = scratch.write("one/x.wav", wav);
+    const std::string two = scratch.write("two/x.wav", wav);
+    ASSERT_TRUE(pool.addSample(one, sixteenBitUse(0, 2)));
+    ASSERT_TRUE(pool.addSample(two, sixteenBitUse(0, 2)));
+    ASSERT_EQ(stages.countMissingSamples(context), 0);
+
+    stages.appendSamplePathReport(context, scratch.file("bank.log"));
+    // Entries of equal length: the one entered last comes first in the part.
+    EXPECT_EQ(scratch.read("bank.log"),
+              "\r\nInformation: 2 different paths for sample files:\r\n----------\r\n"
+              "  one sample comes from '" +
+                  scratch.file("one") + "'\r\n  one sample comes from '" + scratch.file("two") +
+                  "'\r\n\r\nWarning! => Same name for samples from different "
+                  "directories:\r\n\tx.wav comes from 2 directories\r\n\t\t" +
+                  scratch.file("two") + "\r\n\t\t" + scratch.file("one") + "\r\n");
+}
+
 TEST_F(SamplePartStagesTest, NoSamplePathReportBeforeTheCheck) {
     const std::string log = scratch.file("bank.log");
     stages.appendSamplePathReport(context, log);

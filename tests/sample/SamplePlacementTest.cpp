@@ -334,6 +334,23 @@ TEST_F(SamplePlacementTest, SixteenBitEntriesFillTheBlockBeforeEightBitOnes) {
     EXPECT_EQ(test::stagedWords(image, 0x1009, 2), (std::vector<std::uint16_t>{0x1101, 0x1202}));
 }
 
+TEST_F(SamplePlacementTest, StopRequestEndsThePlacementAfterTheCurrentEntry) {
+    const int a = addSample("a.wav", pcmWav(1, 16, ramp(4)));
+    const int b = addSample("b.wav", pcmWav(1, 16, ramp(3)));
+    addEntry("a.wav", a, 0, 3, src16out16);
+    addEntry("b.wav", b, 0, 2, src16out16);
+    setUpImage(sample_part_target::sndd, 0x1000, 0x2000, 0x1000000);
+
+    SamplePlacer placer(part, pool, image);
+    int polls = 0;
+    placer.setStopRequested([&polls] { return ++polls >= 1; });
+    std::vector<double> progress;
+    placer.setProgress([&progress](double value) { progress.push_back(value); });
+    EXPECT_EQ(placer.placeSamples(0), -1);
+    EXPECT_EQ(part.unplacedCount(), 1);
+    EXPECT_EQ(progress, (std::vector<double>{(1.0 / 2.0 + 3.0) / 5.0}));
+}
+
 TEST_F(SamplePlacementTest, SndfPeakNormalisationAppliesAcrossChunks) {
     // 24-bit frames -256..255 repeating: the peak 256 << 8 (as 32-bit frames) is 2^16, so every sample is
     // shifted left by 14 and a 16-bit word holds the source value times 64.
