@@ -24,4 +24,9 @@ int DirectoryList::add(const std::string& text) {
     return index;
 }
 
+void DirectoryList::clear() {
+    texts_.clear();
+    counts_.clear();
+}
+
 } // namespace vtb

@@ -15,6 +15,7 @@ class DirectoryList {
     [[nodiscard]] int size() const { return static_cast<int>(texts_.size()); }
     [[nodiscard]] const std::string& text(int index) const { return texts_[static_cast<std::size_t>(index)]; }
     [[nodiscard]] int count(int index) const { return counts_[static_cast<std::size_t>(index)]; }
+    void clear();
 
   private:
     std::vector<std::string> texts_;

@@ -52,7 +52,9 @@ class InstrumentCompiler {
     void setBaseAddress(std::uint32_t address);
     [[nodiscard]] std::uint32_t baseAddress() const;
 
-    // Clears the instrument: no layers, no splits, one terminating split definition.
+    // Clears the instrument: no layers, no splits, one terminating split definition; the instrument
+    // flags, the rack pointer, the auto-sample-variation groups and the tuning table return to their
+    // defaults (the nine effect blocks keep their parameters).
     void reset();
     void addLayer(int index);
     void addSplit(int layer, int split, std::string_view algorithm, int startNote, int endNote);

@@ -55,4 +55,20 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     return std::move(bytes).str();
 }
 
+std::size_t readBytesAt(int descriptor, std::uint64_t offset, std::uint8_t* bytes, std::size_t count,
+                        bool& failed) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            failed = true;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 } // namespace vtb

@@ -1,6 +1,7 @@
 #pragma once
 // Questions to the host file system, answered without throwing.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,5 +23,10 @@ enum class PathKind { Missing, File, Directory, Other };
 
 // The whole file as bytes, or nothing when it cannot be read.
 [[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path);
+
+// Reads up to `count` bytes at `offset` of an open file descriptor, going on after interrupted reads;
+// fewer come back at the end of the file. `failed` is set on a read error.
+std::size_t readBytesAt(int descriptor, std::uint64_t offset, std::uint8_t* bytes, std::size_t count,
+                        bool& failed);
 
 } // namespace vtb

@@ -80,31 +80,6 @@ ReportEntry makeReportEntry(const RegistryEntry& entry) {
     return report;
 }
 
-int ReportDirectoryList::find(const std::string& text) const {
-    for (std::size_t index = 0; index < texts_.size(); ++index) {
-        if (equalsIgnoringCase(texts_[index], text)) {
-            return static_cast<int>(index);
-        }
-    }
-    return -1;
-}
-
-int ReportDirectoryList::add(const std::string& text) {
-    int index = find(text);
-    if (index < 0) {
-        texts_.push_back(text);
-        counts_.push_back(0);
-        index = static_cast<int>(texts_.size()) - 1;
-    }
-    ++counts_[static_cast<std::size_t>(index)];
-    return index;
-}
-
-void ReportDirectoryList::clear() {
-    texts_.clear();
-    counts_.clear();
-}
-
 int ReportTable::addInstrument(const ReportEntry* entry, bool isPackage) {
     if (entry == nullptr) {
         return -1;

@@ -3,6 +3,8 @@
 // and every distinct sample those splits use with the splits that use it. The instrument report, the
 // sample and size reports, the NAND playback check and the size update of the bank document read it.
 
+#include "bank/DirectoryList.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +12,6 @@
 
 namespace vtb {
 
-class DirectoryList;
 struct RegistryEntry;
 
 // The registry entry of an instrument as the table records it. `source` identifies the entry: one
@@ -109,21 +110,6 @@ struct ReportSample {
     std::vector<ReportSampleUser> users;
 };
 
-// Distinct texts compared ignoring case, each with the number of times it was added.
-class ReportDirectoryList {
-  public:
-    int add(const std::string& text);
-    [[nodiscard]] int find(const std::string& text) const;
-    [[nodiscard]] int size() const { return static_cast<int>(texts_.size()); }
-    [[nodiscard]] const std::string& text(int index) const { return texts_[static_cast<std::size_t>(index)]; }
-    [[nodiscard]] int count(int index) const { return counts_[static_cast<std::size_t>(index)]; }
-    void clear();
-
-  private:
-    std::vector<std::string> texts_;
-    std::vector<int> counts_;
-};
-
 class ReportTable {
   public:
     ReportTable() = default;
@@ -164,7 +150,7 @@ class ReportTable {
     // Instruments that use samples, by decreasing sample size and by increasing program key.
     [[nodiscard]] const std::vector<const ReportInstrument*>& bySize() const { return bySize_; }
     [[nodiscard]] const std::vector<const ReportInstrument*>& byProgram() const { return byProgram_; }
-    [[nodiscard]] const ReportDirectoryList& sampleDirectories() const { return sampleDirectories_; }
+    [[nodiscard]] const DirectoryList& sampleDirectories() const { return sampleDirectories_; }
 
   private:
     void readLayers(ReportInstrument& instrument, const InstrumentSummary& document);
@@ -180,7 +166,7 @@ class ReportTable {
     std::vector<std::unique_ptr<ReportSample>> samples_;
     std::vector<const ReportInstrument*> bySize_;
     std::vector<const ReportInstrument*> byProgram_;
-    ReportDirectoryList sampleDirectories_;
+    DirectoryList sampleDirectories_;
 };
 
 } // namespace vtb

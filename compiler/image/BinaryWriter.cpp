@@ -87,19 +87,7 @@ std::size_t readSome(int descriptor, std::uint64_t offset, std::uint8_t* bytes, 
                      bool& failed) {
     if (descriptor < 0)
         return 0;
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got =
-            ::pread(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            failed = true;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return readBytesAt(descriptor, offset, bytes, count, failed);
 }
 
 // Produces the words of one block, a buffer at a time.

@@ -1,5 +1,7 @@
 #include "compiler/image/MemoryImage.h"
 
+#include "platform/FileQueries.h"
+
 #include "compiler/image/FillWords.h"
 #include "compiler/image/LittleEndian.h"
 
@@ -46,21 +48,10 @@ bool readAt(const std::string& path, std::uint64_t offset, std::uint8_t* bytes, 
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return errno == ENOENT;
-    bool ok = true;
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got =
-            ::pread(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            ok = false;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
+    bool failed = false;
+    (void)readBytesAt(descriptor, offset, bytes, count, failed);
     ::close(descriptor);
-    return ok;
+    return !failed;
 }
 
 void resetRooms(ImageBlock& block) {
