@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,11 @@ TEST(SamplePartTest, WasteEstimateIsAFirstFitPacking) {
 struct FillerCase {
     std::int64_t address, first, last, firstLooped, expected;
 };
+
+void PrintTo(const FillerCase& c, std::ostream* os) {
+    *os << "address " << c.address << ", frames " << c.first << ".." << c.last << ", loop from "
+        << c.firstLooped;
+}
 
 class NandFillerTest : public ::testing::TestWithParam<FillerCase> {};
 

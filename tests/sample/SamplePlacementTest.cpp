@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,10 @@ struct TailCase {
     // Expected remark; empty for none.
     std::string remark;
 };
+
+void PrintTo(const TailCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class SampleTailTest : public SamplePlacementTest, public ::testing::WithParamInterface<TailCase> {};
 
