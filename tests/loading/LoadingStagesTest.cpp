@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -35,7 +36,11 @@ class DemoBankTest : public ::testing::Test {
   protected:
     DemoBankTest() {
         std::filesystem::copy(VTB_SOURCE_DIR "/examples/demo", scratch.file("demo"),
-                              std::filesystem::copy_options::recursive);
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        const std::string command =
+            std::string(VTB_DEMO_SAMPLES_TOOL) + " '" + scratch.file("demo/samples") + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
 
     bool compile() {
