@@ -15,6 +15,7 @@
 #include "include/vtblib.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -254,6 +255,7 @@ struct SamplePlan {
     std::string name;
     int bits = 16;
     std::uint64_t frames = 0;
+    int index = 0;
     int unityNote = 60;
     int amplitudePercent = 80; // peak level, so that the 24-bit sources get different scalings
 
@@ -291,6 +293,7 @@ BankPlan planBank(const Options& options) {
         const double bytes = static_cast<double>(target) * weights[static_cast<std::size_t>(i)] / weightSum;
         sample.frames = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(bytes) / (sample.bits / 8), 256,
                                                   longestSampleFrames);
+        sample.index = i;
         sample.unityNote = 36 + i % 48;
         sample.amplitudePercent = 20 + (i * 37) % 80;
         plan.sampleDataBytes += sample.dataBytes();
@@ -302,6 +305,36 @@ BankPlan planBank(const Options& options) {
     plan.instruments = std::min(std::max(options.instruments, leastInstruments), count);
     return plan;
 }
+
+// The content of a generated sample, frame by frame: a sawtooth with a period of about 100 frames and a
+// little noise, peaking at the planned level, different for every sample. Each value is full-scale 32-bit;
+// the file keeps its top 16 or 24 bits.
+class SampleSynth {
+  public:
+    explicit SampleSynth(const SamplePlan& sample)
+        : step_(0x02580000u + static_cast<std::uint32_t>(sample.unityNote) * 0x1000u),
+          noise_(0x1234567u + static_cast<std::uint32_t>(sample.index) * 2654435761u),
+          amplitude_(sample.amplitudePercent), bits_(sample.bits) {}
+
+    // The next frame as the file stores it, left-justified in 32 bits (the low bits of a 16-bit or
+    // 24-bit frame are 0).
+    std::int32_t next() {
+        phase_ += step_;
+        noise_ = noise_ * 1664525u + 1013904223u;
+        const std::int64_t saw = static_cast<std::int32_t>(phase_);
+        const std::int64_t hiss = static_cast<std::int32_t>(noise_);
+        const auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>((saw / 8 * 7 + hiss / 8) * amplitude_ / 100));
+        const std::uint32_t kept = bits_ == 16 ? 0xFFFF0000u : 0xFFFFFF00u;
+        return static_cast<std::int32_t>(value & kept);
+    }
+
+  private:
+    std::uint32_t phase_ = 0;
+    std::uint32_t step_;
+    std::uint32_t noise_;
+    std::int64_t amplitude_;
+    int bits_;
+};
 
 void putU16(std::string& bytes, unsigned value) {
     bytes.push_back(static_cast<char>(value & 0xFF));
@@ -358,7 +391,7 @@ class FileWriter {
 };
 
 // A mono PCM WAV with a "smpl" chunk holding the unity note and one forward loop over the second half,
-// written a buffer at a time: a sawtooth with a little noise, peaking at the planned level.
+// written a buffer at a time.
 bool writeWave(const std::string& path, const SamplePlan& sample) {
     const unsigned bytesPerFrame = static_cast<unsigned>(sample.bits / 8);
     const std::uint64_t dataBytes = sample.dataBytes();
@@ -405,30 +438,16 @@ bool writeWave(const std::string& path, const SamplePlan& sample) {
 
     constexpr std::size_t framesPerBuffer = 1 << 16;
     std::vector<char> buffer(framesPerBuffer * bytesPerFrame);
-    // Period of about 109 frames (a 440 Hz-ish tone) so that the data is not trivially compressible.
-    const std::uint32_t phaseStep = 0x02580000u + static_cast<std::uint32_t>(sample.unityNote) * 0x1000u;
-    std::uint32_t phase = 0;
-    std::uint32_t noise = 0x1234567u + static_cast<std::uint32_t>(sample.unityNote);
-    const std::int64_t amplitude = sample.amplitudePercent;
+    SampleSynth synth(sample);
     for (std::uint64_t done = 0; done < sample.frames;) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(framesPerBuffer, sample.frames - done));
         char* out = buffer.data();
         for (std::size_t i = 0; i < count; ++i) {
-            phase += phaseStep;
-            noise = noise * 1664525u + 1013904223u;
-            // Full-scale 32-bit value: 7/8 sawtooth, 1/8 noise, then the planned peak level.
-            const std::int64_t saw = static_cast<std::int32_t>(phase);
-            const std::int64_t hiss = static_cast<std::int32_t>(noise);
-            const std::int64_t value = (saw / 8 * 7 + hiss / 8) * amplitude / 100;
-            const auto word = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
-            if (bytesPerFrame == 2) {
-                *out++ = static_cast<char>((word >> 16) & 0xFF);
-                *out++ = static_cast<char>((word >> 24) & 0xFF);
-            } else {
+            const auto word = static_cast<std::uint32_t>(synth.next());
+            if (bytesPerFrame == 3)
                 *out++ = static_cast<char>((word >> 8) & 0xFF);
-                *out++ = static_cast<char>((word >> 16) & 0xFF);
-                *out++ = static_cast<char>((word >> 24) & 0xFF);
-            }
+            *out++ = static_cast<char>((word >> 16) & 0xFF);
+            *out++ = static_cast<char>((word >> 24) & 0xFF);
         }
         if (!file.write(buffer.data(), static_cast<std::size_t>(out - buffer.data())))
             return false;
@@ -599,6 +618,133 @@ std::optional<GeneratedBank> generateBank(const std::string& directory, const Ba
         return std::nullopt;
     }
     return bank;
+}
+
+// ---- Checking the soundbank's sample words ---------------------------------------------------------
+
+// The words the soundbank holds for a generated sample: a 16-bit source unchanged; a 24-bit source
+// shifted left until bit 30 of its peak is set, then its top 16 bits.
+class StoredWords {
+  public:
+    explicit StoredWords(const SamplePlan& sample) : synth_(sample) {
+        if (sample.bits == 16)
+            return;
+        SampleSynth scan(sample);
+        std::uint64_t peak = 0;
+        for (std::uint64_t frame = 0; frame < sample.frames; ++frame) {
+            const std::int64_t value = scan.next();
+            peak = std::max<std::uint64_t>(peak, static_cast<std::uint64_t>(value < 0 ? -value : value));
+        }
+        while (peak != 0 && shift_ < 31 && ((peak << shift_) & 0x40000000u) == 0)
+            ++shift_;
+    }
+
+    std::uint16_t next() {
+        const auto value = static_cast<std::uint32_t>(synth_.next());
+        return static_cast<std::uint16_t>((value << shift_) >> 16);
+    }
+
+  private:
+    SampleSynth synth_;
+    int shift_ = 0;
+};
+
+class MappedFile {
+  public:
+    explicit MappedFile(const std::string& path) {
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        struct stat info {};
+        if (::fstat(descriptor, &info) == 0 && info.st_size > 0) {
+            void* address = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+            if (address != MAP_FAILED) {
+                bytes_ = static_cast<const unsigned char*>(address);
+                size_ = static_cast<std::size_t>(info.st_size);
+            }
+        }
+        ::close(descriptor);
+    }
+    ~MappedFile() {
+        if (bytes_ != nullptr)
+            ::munmap(const_cast<unsigned char*>(bytes_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    [[nodiscard]] const unsigned char* bytes() const { return bytes_; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+
+  private:
+    const unsigned char* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Finds the sample's words in the soundbank by their first 64 words, then checks all of them and the two
+// zero words in front. The word address found, or nullopt after printing what is wrong.
+std::optional<std::uint64_t> checkStoredSample(const MappedFile& soundbank, const SamplePlan& sample) {
+    if (soundbank.bytes() == nullptr) {
+        std::printf("FAIL: the soundbank cannot be read back\n");
+        return std::nullopt;
+    }
+    StoredWords expected(sample);
+    const std::size_t needleWords = static_cast<std::size_t>(std::min<std::uint64_t>(64, sample.frames));
+    std::vector<unsigned char> needle;
+    std::vector<std::uint16_t> firstWords;
+    for (std::size_t i = 0; i < needleWords; ++i) {
+        firstWords.push_back(expected.next());
+        needle.push_back(static_cast<unsigned char>(firstWords.back() & 0xFF));
+        needle.push_back(static_cast<unsigned char>(firstWords.back() >> 8));
+    }
+    const void* found = ::memmem(soundbank.bytes(), soundbank.size(), needle.data(), needle.size());
+    if (found == nullptr) {
+        std::printf("FAIL: the first words of %s are not in the soundbank\n", sample.name.c_str());
+        return std::nullopt;
+    }
+    const auto offset = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - soundbank.bytes());
+    const std::uint64_t address = startAddress + offset / 2;
+    if (offset % 2 != 0 || offset < 4 || std::memcmp(soundbank.bytes() + offset - 4, "\0\0\0\0", 4) != 0) {
+        std::printf("FAIL: %s at byte 0x%zx is not word-aligned or lacks its two zero prefix words\n",
+                    sample.name.c_str(), offset);
+        return std::nullopt;
+    }
+    if (offset + 2 * sample.frames > soundbank.size()) {
+        std::printf("FAIL: %s at word 0x%" PRIX64 " runs past the end of the soundbank\n", sample.name.c_str(),
+                    address);
+        return std::nullopt;
+    }
+    const unsigned char* at = soundbank.bytes() + offset + 2 * needleWords;
+    for (std::uint64_t frame = needleWords; frame < sample.frames; ++frame, at += 2) {
+        const std::uint16_t want = expected.next();
+        const auto got = static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+        if (got != want) {
+            std::printf("FAIL: %s frame %" PRIu64 " (word 0x%" PRIX64 ") is 0x%04X, expected 0x%04X\n",
+                        sample.name.c_str(), frame, address + frame, got, want);
+            return std::nullopt;
+        }
+    }
+    return address;
+}
+
+// The longest and the shortest sample of each width: placed first and last, so at both ends of the image.
+std::vector<const SamplePlan*> samplesToCheck(const BankPlan& plan) {
+    std::vector<const SamplePlan*> chosen;
+    for (const int bits : {16, 24}) {
+        const SamplePlan* longest = nullptr;
+        const SamplePlan* shortest = nullptr;
+        for (const SamplePlan& sample : plan.samples) {
+            if (sample.bits != bits)
+                continue;
+            if (longest == nullptr || sample.frames > longest->frames)
+                longest = &sample;
+            if (shortest == nullptr || sample.frames < shortest->frames)
+                shortest = &sample;
+        }
+        for (const SamplePlan* sample : {longest, shortest})
+            if (sample != nullptr && std::find(chosen.begin(), chosen.end(), sample) == chosen.end())
+                chosen.push_back(sample);
+    }
+    return chosen;
 }
 
 // ---- Passes over the sample files ------------------------------------------------------------------
@@ -779,6 +925,19 @@ int main(int argc, char** argv) {
                 std::max(residentBefore, peakBefore), chunkMiB, options.allowanceMiB);
 
     bool pass = true;
+    if (compiled) {
+        // After the measurements: mapping the soundbank adds its pages to the resident size.
+        const MappedFile soundbank(base + ".bin");
+        for (const SamplePlan* sample : samplesToCheck(plan)) {
+            const std::optional<std::uint64_t> address = checkStoredSample(soundbank, *sample);
+            if (!address) {
+                pass = false;
+                continue;
+            }
+            std::printf("Sample words checked: %s (%d-bit, 0x%" PRIX64 " frames) at word 0x%" PRIX64 "\n",
+                        sample->name.c_str(), sample->bits, sample->frames, *address);
+        }
+    }
     if (!compiled || !logOk) {
         std::printf("FAIL: the compilation did not succeed (see %s.log)\n", base.c_str());
         pass = false;

@@ -83,9 +83,13 @@ class PipelineRun {
     }
 
     // Stops because the operation that this point needs is not part of this build.
+    // The reason goes into the issue log too, where a user of the library can read it.
     [[nodiscard]] bool stopUnavailable(const char* operation) {
-        job_.messages += std::string("Stopped at stage ") + std::to_string(job_.stage.load()) + ": " +
-                         operation + " is not available in this build; nothing generated.\n";
+        const std::string reason = std::string("Stopped at stage ") + std::to_string(job_.stage.load()) +
+                                   ": " + operation + " is not available in this build; nothing generated.";
+        bankMap_.addIssue(reason);
+        writeIssueLog();
+        job_.messages += reason + "\n";
         return stop();
     }
 

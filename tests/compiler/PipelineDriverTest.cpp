@@ -212,7 +212,10 @@ TEST_F(PipelineDriverStage3Test, RegistryAndGroupsAsTheLoaderSeesThem) {
     EXPECT_EQ(job.stage.load(), 3);
     EXPECT_NE(job.messages.find("the program assignment report is not available in this build"),
               std::string::npos);
-    EXPECT_FALSE(exists("bank.log"));
+    // The reason is in the issue log as well.
+    EXPECT_NE(scratch.read("bank.log").find("Stopped at stage 3: the program assignment report is not "
+                                            "available in this build; nothing generated.\r\n"),
+              std::string::npos);
 }
 
 TEST_F(PipelineDriverStage3Test, AbortDuringTheEntriesTakesEffectWhenStage3Starts) {
@@ -250,8 +253,10 @@ TEST_F(PipelineDriverStage3Test, StaleOutputsAreDeletedExceptTheMapThatIsRead) {
         scratch.write(name, "old");
     EXPECT_FALSE(compileKitAndPianos(
         R"(TargetFormat="SNDF" TargetMemory="NAND 2k" SeparateBinaries="1" CompileParameters="1")"));
-    for (const char* name : {"bank.bin", "bank.log", "bank_Midi.txt", "bank_Midi.tsv", "bank_NDF2k.tsv"})
+    for (const char* name : {"bank.bin", "bank_Midi.txt", "bank_Midi.tsv", "bank_NDF2k.tsv"})
         EXPECT_FALSE(exists(name)) << name;
+    // The log of this run replaces the old one.
+    EXPECT_NE(scratch.read("bank.log"), "old");
     EXPECT_TRUE(exists("bank.map"));
     EXPECT_TRUE(exists("bank_PartialMap.txt"));
 
