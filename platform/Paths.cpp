@@ -140,7 +140,7 @@ std::string normalisePath(std::string_view path) {
         result += kept[i];
     }
     if (result.empty() && !path.empty())
-        result = ".";
+        result.push_back('.');
     return result;
 }
 

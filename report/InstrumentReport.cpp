@@ -175,7 +175,8 @@ std::string SplitCoverage::missingSplits() const {
         while (noteIndex + 1 <= lastIndex && notes_[static_cast<std::size_t>(noteIndex + 1)].splits == 0) {
             ++noteIndex;
         }
-        runs += " " + noteRange(first, noteIndex);
+        runs += ' ';
+        runs += noteRange(first, noteIndex);
         ++noteIndex;
     }
     return runs.empty() ? std::string() : "Missing split definition for note:" + runs;
@@ -201,9 +202,19 @@ std::string SplitCoverage::describeGaps(const char* heading, const std::vector<G
     for (const Gap& gap : gaps) {
         const bool sameNotes =
             previous != nullptr && previous->firstNote == gap.firstNote && previous->lastNote == gap.lastNote;
-        text += sameNotes ? "," : " " + noteRange(gap.firstNote, gap.lastNote);
-        text += gap.low == gap.high ? "[" + std::to_string(gap.low) + "]"
-                                    : "[" + std::to_string(gap.low) + ":" + std::to_string(gap.high) + "]";
+        if (sameNotes) {
+            text += ',';
+        } else {
+            text += ' ';
+            text += noteRange(gap.firstNote, gap.lastNote);
+        }
+        text += '[';
+        text += std::to_string(gap.low);
+        if (gap.low != gap.high) {
+            text += ':';
+            text += std::to_string(gap.high);
+        }
+        text += ']';
         previous = &gap;
     }
     return text;

@@ -21,18 +21,16 @@ namespace {
 std::string hostSamplePath(const std::string& path) { return findIgnoringCase(toHostSeparators(path)); }
 
 // Path texts equal ignoring case, with "\\" and "/" taken as the same separator.
-bool samePathText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    auto fold = [](char c) {
+// A path as the pool compares it: ASCII letters in lower case, "\\" as "/".
+std::string foldedPath(std::string_view path) {
+    std::string folded(path);
+    for (char& c : folded) {
         if (c == '\\')
-            return '/';
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return true;
+            c = '/';
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
 }
 
 SampleRecord placeholderRecord(const std::string& path) {
@@ -157,6 +155,7 @@ bool SamplePool::addSample(const std::string& path, const UsageStats* usage) {
     }
     const std::string hostPath = path.empty() ? std::string() : hostSamplePath(path);
     if (path.empty() || pathKind(hostPath) != PathKind::File) {
+        indexByPath_.try_emplace(foldedPath(path), static_cast<int>(records_.size()));
         records_.push_back(std::make_unique<SampleRecord>(placeholderRecord(path)));
         return true;
     }
@@ -175,18 +174,20 @@ bool SamplePool::addSample(const std::string& path, const UsageStats* usage) {
             record->usage.right = ChannelUsage{};
         }
     }
+    indexByPath_.try_emplace(foldedPath(record->properties.path), static_cast<int>(records_.size()));
     records_.push_back(std::move(record));
     return true;
 }
 
 int SamplePool::findSample(std::string_view path) const {
-    for (std::size_t i = 0; i < records_.size(); ++i)
-        if (samePathText(records_[i]->properties.path, path))
-            return static_cast<int>(i);
-    return -1;
+    const auto found = indexByPath_.find(foldedPath(path));
+    return found == indexByPath_.end() ? -1 : found->second;
 }
 
-void SamplePool::clear() { records_.clear(); }
+void SamplePool::clear() {
+    records_.clear();
+    indexByPath_.clear();
+}
 
 void SamplePool::resetUsage() {
     for (auto& record : records_)

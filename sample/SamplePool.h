@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vtb {
@@ -89,6 +90,8 @@ private:
     bool addSample(const std::string& path, const UsageStats* usage);
 
     std::vector<std::unique_ptr<SampleRecord>> records_;
+    // Index of the first record of each path, folded as findSample compares paths.
+    std::unordered_map<std::string, int> indexByPath_;
 };
 
 } // namespace vtb
