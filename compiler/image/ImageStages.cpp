@@ -50,6 +50,14 @@ void addImageStages(PipelineStages& stages, const std::shared_ptr<ImageSession>&
                     instrumentWords, totals.bytes));
                 if (settings.compilesSamples())
                     settings.sampleStartAddress = session->computedSampleStart;
+            } else if (settings.compilesParameters() && settings.compilesSamples() &&
+                       settings.sampleStartAddress == 0) {
+                // No sample start given: the sample part follows the instrument part, whose length the
+                // loading estimated (page moves included).
+                session->computedSampleStart = clampAddress(
+                    static_cast<std::uint64_t>(settings.startAddress) + headerWords +
+                    static_cast<std::uint64_t>(context.bankMap.tableLength(true)) + instrumentWords);
+                settings.sampleStartAddress = session->computedSampleStart;
             }
             if (settings.endAddress != 0)
                 return;

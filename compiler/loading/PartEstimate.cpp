@@ -1,5 +1,7 @@
 #include "compiler/loading/PartEstimate.h"
 
+#include "compiler/image/DefinitionLayout.h"
+
 #include "bank/BankMap.h"
 #include "bank/InstrumentRegistry.h"
 
@@ -84,13 +86,8 @@ void runDrumsetPass(InstrumentRegistry& registry, RegistryEntry& entry,
 
 } // namespace
 
-std::size_t characterCount(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 std::uint32_t nameAreaEstimate(std::string_view displayName) {
-    return static_cast<std::uint32_t>(1 + (characterCount(displayName) + 1) / 2);
+    return static_cast<std::uint32_t>(nameAreaWords(displayName));
 }
 
 int estimateDefinitionPage(std::uint64_t first, std::uint32_t& length, std::uint32_t words) {

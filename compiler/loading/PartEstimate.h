@@ -18,10 +18,9 @@ inline constexpr std::uint64_t estimatePageWords = 0x10000;
 // Largest definition or drumset (in words) that the chip can address.
 inline constexpr std::uint64_t largestDefinitionWords = 0x10000;
 
-// Number of characters of a UTF-8 text (code points; a malformed byte counts as one).
-[[nodiscard]] std::size_t characterCount(std::string_view text);
-// Words of the name area in front of a definition when names are stored: a length word and the
-// characters two to a word.
+// Words of the name area in front of a definition when names are stored: a length word and the name's
+// bytes two to a word, exactly as the instrument part writes it (a name counted in characters would
+// make the estimate short for any non-ASCII name and push definitions behind the samples).
 [[nodiscard]] std::uint32_t nameAreaEstimate(std::string_view displayName);
 
 // Places a definition of `words` words behind the `length` words already used of the part that starts

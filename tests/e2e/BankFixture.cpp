@@ -132,8 +132,7 @@ void BankFixture::writeBank(const std::string& target, const std::vector<BankEnt
                             const std::vector<BankEntry>& drumsets, const std::string& settings) const {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<soundbank Version=\"1.05\" CompilerVersion=\"4.13\" TargetFormat=\"" +
-                      target + "\" TargetMemory=\"Standard\" EndAddressFlag=\"0\" SeparateBinaries=\"0\" " +
-                      settings +
+                      target + "\" TargetMemory=\"Standard\" EndAddressFlag=\"0\" " + settings +
                       ">"
                       "<InstrumentList MultiSelection=\"0\">";
     for (const BankEntry& entry : instruments)

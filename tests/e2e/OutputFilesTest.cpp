@@ -35,8 +35,8 @@ TEST_F(OutputFilesTest, RelocatableBankStartsAtZeroAndTellsWhereItMayGo) {
 
     ASSERT_TRUE(compile()) << output(".log");
     const std::vector<std::uint16_t> words = binaryWords();
-    // From address 0: header 0xE8, MIDI table 64 + 129 + 0 + 3 + 4 = 0xC8 words, the sample with its
-    // two prefix words 0x1B0-0x1F1, the instrument (5 + 42 = 47 words) 0x1F2-0x220; W = 0x221 words.
+    // From address 0: header 0xE8, MIDI table 64 + 129 + 0 + 3 + 4 = 0xC8 words, the instrument
+    // (5 + 42 = 47 words) 0x1B0-0x1DE, the sample with its two prefix words 0x1DF-0x220; W = 0x221 words.
     ASSERT_EQ(words.size(), 0x221u);
     const std::vector<std::uint16_t> header = {
         0x6142, 0x6B6E, // "Bank"
@@ -48,8 +48,12 @@ TEST_F(OutputFilesTest, RelocatableBankStartsAtZeroAndTellsWhereItMayGo) {
         EXPECT_EQ(words[i], header[i]) << "header word " << i;
     EXPECT_EQ(words[72], 0x0003);       // flags: relocatable 1 + no 32-bit key 2
     EXPECT_EQ(words[0xE8 + 1], 0x0000); // page table: page 0
-    EXPECT_EQ(words[0x1B2], 0xF448);
-    EXPECT_EQ(words[0x1F2 + 4], 0x01F9); // split pointer: 0x1F2 + 5 + 2
+    EXPECT_EQ(words[0x1E1], 0xF448);
+    EXPECT_EQ(words[0x1B0 + 4], 0x01B7); // split pointer: 0x1B0 + 5 + 2
+    // MB(Start) of the split (area 0x1B5, offset 15): Par = 0x1E1, low 8 bits in word 1 and the next
+    // 16 bits in word 2.
+    EXPECT_EQ(words[0x1B5 + 15 + 1], 0x00E1);
+    EXPECT_EQ(words[0x1B5 + 15 + 2], 0x0001);
 
     // (0x800000 - 0x221) / 0x10000 = 0x7F. An information line makes the log the issue log.
     const std::string log = output(".log");
@@ -73,13 +77,14 @@ TEST_F(OutputFilesTest, EncryptionChangesOnlyTheSampleWords) {
     const std::vector<std::uint16_t> encrypted = binaryWords();
 
     ASSERT_EQ(encrypted.size(), plain.size());
-    // Samples at 0x801B0 (after the 0xE8 + 0xC8 words of header and table): two prefix words and 64
-    // data words, 0x801B0-0x801F1, are encrypted; everything else is the same but the flags word.
+    // Samples at 0x801DF (after the 0xE8 + 0xC8 words of header and table and the instrument of 47
+    // words): two prefix words and 64 data words, 0x801DF-0x80220, are encrypted; everything else is
+    // the same but the flags word.
     for (std::uint32_t address = 0x80000; address < 0x80000 + plain.size(); ++address) {
         const std::size_t i = address - bankStart;
         if (i == 72)
             EXPECT_EQ(encrypted[i], 0x0006); // flags: encryption 4 + no 32-bit key 2
-        else if (address >= 0x801B0 && address <= 0x801F1)
+        else if (address >= 0x801DF && address <= 0x80220)
             EXPECT_NE(encrypted[i], plain[i]) << std::hex << "sample word at 0x" << address;
         else
             EXPECT_EQ(encrypted[i], plain[i]) << std::hex << "word at 0x" << address;

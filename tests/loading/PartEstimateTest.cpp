@@ -42,9 +42,9 @@ TEST(PartEstimateTest, DefinitionEndingOnTheLastWordOfAPageStaysThere) {
     EXPECT_EQ(length, 0x11u);
 }
 
-TEST(PartEstimateTest, NameAreaCountsCharactersNotBytes) {
-    EXPECT_EQ(characterCount("Über"), 4u);
-    EXPECT_EQ(nameAreaEstimate("Über"), 3u);
+TEST(PartEstimateTest, NameAreaCountsTheBytesOfTheName) {
+    // "Über" is 5 bytes in UTF-8: a length word and three name words.
+    EXPECT_EQ(nameAreaEstimate("Über"), 4u);
     EXPECT_EQ(nameAreaEstimate("Piano"), 4u);
     EXPECT_EQ(nameAreaEstimate(""), 1u);
 }
