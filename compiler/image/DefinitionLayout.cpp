@@ -1,5 +1,6 @@
 #include "compiler/image/DefinitionLayout.h"
 
+#include "compiler/CompileSettings.h"
 #include "compiler/image/LittleEndian.h"
 
 #include <algorithm>
@@ -7,10 +8,6 @@
 namespace vtb {
 
 namespace {
-
-constexpr int targetSNDE = 41;
-constexpr int targetSNDB = 27;
-constexpr int targetSNDA = 12;
 
 std::size_t nameBytes(std::string_view displayName) {
     return std::min(displayName.size(), nameAreaMaxNameWords * 2);

@@ -1,5 +1,6 @@
 #include "compiler/image/ImageAddresses.h"
 
+#include "compiler/CompileSettings.h"
 #include "compiler/image/ImageHeader.h"
 
 #include <cstdio>
@@ -7,12 +8,6 @@
 namespace vtb {
 
 namespace {
-
-constexpr int targetSNDF = 7200;
-constexpr int targetSNDD = 6400;
-constexpr int targetSNDE = 41;
-constexpr int targetSNDB = 27;
-constexpr int targetSNDA = 12;
 
 // Extra words each sample takes on an SNDF bank in NAND flash (filler and prefix).
 constexpr std::uint64_t nandWordsPerSample = 3072;

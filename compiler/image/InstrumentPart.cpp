@@ -3,6 +3,7 @@
 #include "bank/BankMap.h"
 #include "bank/InstrumentRegistry.h"
 #include "bank/MessageFormat.h"
+#include "compiler/CompileSettings.h"
 #include "compiler/image/DefinitionLayout.h"
 #include "compiler/image/FillWords.h"
 #include "compiler/image/MemoryImage.h"
@@ -16,10 +17,6 @@ namespace vtb {
 
 namespace {
 
-constexpr int targetSNDF = 7200;
-constexpr int targetSNDE = 41;
-constexpr int targetSNDB = 27;
-constexpr int targetSNDA = 12;
 constexpr std::uint16_t instrumentNamesFlag = 32;
 
 enum class Placement { Placed, NotLoaded, Grew, NoRoom, NoPage, WriteError };
