@@ -86,13 +86,7 @@ double Drumset::columnMaximum(std::string_view column) const {
 }
 
 pugi::xml_node Drumset::createEntry(pugi::xml_node list, const std::string& file) {
-    pugi::xml_node entry = list.append_child("Instrument");
-    entry.append_attribute("Name").set_value(fileNameWithoutExtension(file).c_str());
-    entry.append_attribute("Path").set_value(parentDirectory(file).c_str());
-    for (const auto& [name, value] : newEntryAttributes)
-        entry.append_attribute(std::string(name).c_str()).set_value(std::string(value).c_str());
-    copyDisplayAttributes(entry, file);
-    return entry;
+    return appendEntry(list, file, newEntryAttributes);
 }
 
 bool Drumset::upgrade(pugi::xml_node rootNode) {

@@ -182,6 +182,17 @@ void InstrumentList::clearDocument() {
     file_.clear();
 }
 
+pugi::xml_node InstrumentList::appendEntry(pugi::xml_node list, const std::string& file,
+                                           std::span<const EntryAttribute> attributes) {
+    pugi::xml_node entry = list.append_child("Instrument");
+    entry.append_attribute("Name").set_value(fileNameWithoutExtension(file).c_str());
+    entry.append_attribute("Path").set_value(parentDirectory(file).c_str());
+    for (const auto& [name, value] : attributes)
+        entry.append_attribute(std::string(name).c_str()).set_value(std::string(value).c_str());
+    copyDisplayAttributes(entry, file);
+    return entry;
+}
+
 void InstrumentList::copyDisplayAttributes(pugi::xml_node entry, const std::string& file) {
     if (!isFamilyDocument(file))
         return;

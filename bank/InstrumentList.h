@@ -4,8 +4,10 @@
 
 #include <pugixml.hpp>
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vtb {
 
@@ -80,6 +82,11 @@ protected:
     // Copies "Type", "Style", "Comment" (from "PublicComment") and "Size" from the root of `file`
     // when it is a readable document of this family.
     static void copyDisplayAttributes(pugi::xml_node entry, const std::string& file);
+    // Appends an "Instrument" entry for `file` to `list`: "Name" and "Path" from the file, then
+    // `attributes` in order, then the display attributes copied from the file.
+    using EntryAttribute = std::pair<std::string_view, std::string_view>;
+    static pugi::xml_node appendEntry(pugi::xml_node list, const std::string& file,
+                                      std::span<const EntryAttribute> attributes);
     static void setAttribute(pugi::xml_node node, std::string_view name, std::string_view value);
 
 private:
