@@ -48,9 +48,6 @@ int Wah::writeWords(std::int16_t* destination, TargetFormat format) {
 FieldLocation Wah::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kWah, format), name, *this);
 }
-int Wah::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Tremolo (5 words)
@@ -79,9 +76,6 @@ int Tremolo::writeWords(std::int16_t* destination, TargetFormat format) {
 FieldLocation Tremolo::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kTremolo, format), name, *this);
 }
-int Tremolo::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Rotary (3 words)
@@ -101,9 +95,6 @@ int Rotary::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation Rotary::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kRotary, format), name, *this);
-}
-int Rotary::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -152,9 +143,6 @@ int ParametricEQ::writeWords(std::int16_t* destination, TargetFormat format) {
 FieldLocation ParametricEQ::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kParametricEQ, format), name, *this);
 }
-int ParametricEQ::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Modulation (16 words)
@@ -197,9 +185,6 @@ int Modulation::writeWords(std::int16_t* destination, TargetFormat format) {
 FieldLocation Modulation::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kModulation, format), name, *this);
 }
-int Modulation::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Distortion (6 words)
@@ -227,9 +212,6 @@ int Distortion::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation Distortion::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kDistortion, format), name, *this);
-}
-int Distortion::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -261,9 +243,6 @@ int Delay::writeWords(std::int16_t* destination, TargetFormat format) {
 FieldLocation Delay::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kDelay, format), name, *this);
 }
-int Delay::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // BitCrusher (4 words)
@@ -289,9 +268,6 @@ int BitCrusher::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation BitCrusher::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kBitCrusher, format), name, *this);
-}
-int BitCrusher::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -321,9 +297,6 @@ int Compressor::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation Compressor::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kCompressor, format), name, *this);
-}
-int Compressor::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
 }
 
 } // namespace vtb

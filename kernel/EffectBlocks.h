@@ -11,8 +11,6 @@ struct Wah : kernelObject {
     Wah();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 struct Tremolo : kernelObject {
@@ -20,8 +18,6 @@ struct Tremolo : kernelObject {
     Tremolo();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 struct Rotary : kernelObject {
@@ -29,8 +25,6 @@ struct Rotary : kernelObject {
     Rotary();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 struct ParametricEQ : kernelObject {
@@ -38,8 +32,6 @@ struct ParametricEQ : kernelObject {
     ParametricEQ();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 struct Modulation : kernelObject {
@@ -47,8 +39,6 @@ struct Modulation : kernelObject {
     Modulation();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 struct Distortion : kernelObject {
@@ -56,8 +46,6 @@ struct Distortion : kernelObject {
     Distortion();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 struct Delay : kernelObject {
@@ -65,8 +53,6 @@ struct Delay : kernelObject {
     Delay();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 struct BitCrusher : kernelObject {
@@ -74,8 +60,6 @@ struct BitCrusher : kernelObject {
     BitCrusher();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 struct Compressor : kernelObject {
@@ -83,8 +67,6 @@ struct Compressor : kernelObject {
     Compressor();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 } // namespace vtb

@@ -70,10 +70,6 @@ FieldLocation EG::Segment::locateField(std::string_view name, TargetFormat) cons
     return locateInTable(kEGSegment, name, *this);
 }
 
-int EG::Segment::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // EG
 
@@ -92,10 +88,6 @@ int EG::writeWords(std::int16_t* destination, TargetFormat format) {
 
 FieldLocation EG::locateField(std::string_view name, TargetFormat) const {
     return locateInTable(kEG, name, *this);
-}
-
-int EG::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
 }
 
 int EG::storedValue(std::string_view name) const {
@@ -177,10 +169,6 @@ FieldLocation Mod::locateField(std::string_view name, TargetFormat) const {
     return locateInTable(kMod, name, *this);
 }
 
-int Mod::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Kbd
 
@@ -242,10 +230,6 @@ FieldLocation Kbd::locateField(std::string_view name, TargetFormat) const {
     location.lowBit = (offset / 2) % 2 == 0 ? 0 : 8;
     location.highBit = location.lowBit + 7;
     return location;
-}
-
-int Kbd::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
 }
 
 int Kbd::countBreakpoints() const {

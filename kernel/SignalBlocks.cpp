@@ -237,10 +237,6 @@ FieldLocation MA2::locateField(std::string_view name, TargetFormat format) const
                          name, *this);
 }
 
-int MA2::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // MA2Xfer. Par is 24 bits in SNDF and SNDD, 22 bits in the 32-bit layout, 18 bits otherwise.
 
@@ -445,10 +441,6 @@ FieldLocation MY::locateField(std::string_view name, TargetFormat format) const 
     return locateInTable(format == Format::SNDF ? std::span<const FieldRow>(kMYSndf)
                                                 : std::span<const FieldRow>(kMYOther),
                          name, *this);
-}
-
-int MY::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -20,8 +20,6 @@ class MA2 : public kernelObject {
     MA2();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 class MA2Xfer : public kernelObject {
@@ -47,8 +45,6 @@ class MY : public kernelObject {
     MY();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 class MYXfer : public kernelObject {

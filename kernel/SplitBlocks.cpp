@@ -267,10 +267,6 @@ FieldLocation SplitDefinition::locateField(std::string_view name, TargetFormat f
                          name, *this);
 }
 
-int SplitDefinition::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
-
 void SplitDefinition::setRangeParameter(std::string_view name, int value) {
     if (audition_) {
         if (name == "StartNote")
@@ -382,10 +378,6 @@ FieldLocation LayerDefinition::locateField(std::string_view name, TargetFormat f
                          name, *this);
 }
 
-int LayerDefinition::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // InstrumentFlags, ASV, FXRackPointer: SNDF only
 
@@ -430,9 +422,6 @@ int InstrumentFlags::writeWords(std::int16_t* destination, TargetFormat format) 
 FieldLocation InstrumentFlags::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(sndfOnly(kInstrumentFlagsSndf, format), name, *this);
 }
-int InstrumentFlags::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
 
 ASV::ASV() : kernelObject(1, {{"Mode", 0}, {"GroupLayerNb", 0}}) {}
 
@@ -442,9 +431,6 @@ int ASV::writeWords(std::int16_t* destination, TargetFormat format) {
 FieldLocation ASV::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(sndfOnly(kASVSndf, format), name, *this);
 }
-int ASV::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
-}
 
 FXRackPointer::FXRackPointer() : kernelObject(1, {{"Pointer", 0}}) {}
 
@@ -453,9 +439,6 @@ int FXRackPointer::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation FXRackPointer::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(sndfOnly(kFXRackPointerSndf, format), name, *this);
-}
-int FXRackPointer::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -488,9 +471,6 @@ int PtrTab::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation PtrTab::locateField(std::string_view name, TargetFormat) const {
     return locateInTable(kPtrTab, name, *this);
-}
-int PtrTab::convertValue(std::string_view, int value, TargetFormat, bool) const {
-    return value;
 }
 
 } // namespace vtb

@@ -30,8 +30,6 @@ class SplitDefinition : public kernelObject {
     SplitDefinition();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 
     // Sets StartNote, EndNote, MinVel or MaxVel, keeping a disabled or auditioned split silent or
     // full-range: while disabled MaxVel goes to its saved copy, while in audition all four do.
@@ -57,32 +55,24 @@ class LayerDefinition : public kernelObject {
     LayerDefinition();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 struct InstrumentFlags : kernelObject {
     InstrumentFlags();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 struct ASV : kernelObject {
     ASV();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 struct FXRackPointer : kernelObject {
     FXRackPointer();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 class PtrTab : public kernelObject {
@@ -90,8 +80,6 @@ class PtrTab : public kernelObject {
     PtrTab();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
-    [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
-                                   bool reverse) const override;
 };
 
 } // namespace vtb
