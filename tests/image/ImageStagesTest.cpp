@@ -11,6 +11,7 @@
 #include "compiler/PipelineStages.h"
 
 #include "ImageTestSupport.h"
+#include "support/PipelineContextObjects.h"
 #include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -36,29 +37,7 @@ class SizedCompiler : public DefinitionCompiler {
     std::map<std::string, std::size_t> sizes_;
 };
 
-class ImageStagesTest : public ::testing::Test {
-  protected:
-    ImageStagesTest()
-        : bank(drumset), job(bank, drumset), context{job,     settings,    registry,
-                                                     bankMap, directories, partDirectories,
-                                                     tunings, {},          {},
-                                                     {},      true,        [] { return false; }} {
-        context.bankPath = scratch.file("bank.vtb");
-        context.base = scratch.file("bank");
-    }
-
-    test::ScratchDirectory scratch;
-    Drumset drumset;
-    SoundBank bank;
-    CompileJob job;
-    CompileSettings settings;
-    InstrumentRegistry registry;
-    BankMap bankMap;
-    DirectoryList directories;
-    DirectoryList partDirectories;
-    TuningList tunings;
-    PipelineContext context;
-};
+class ImageStagesTest : public ::testing::Test, protected test::PipelineContextObjects {};
 
 TEST_F(ImageStagesTest, ParametersOnlyBankIsWrittenWithHeaderTableAndDefinitions) {
     settings.targetId = targetSNDD;

@@ -13,6 +13,7 @@
 
 #include "SampleTestFiles.h"
 #include "image/ImageTestSupport.h"
+#include "support/PipelineContextObjects.h"
 #include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -56,15 +57,9 @@ UsageStats sixteenBitUse(int first, int last) {
     return usage;
 }
 
-class SamplePartStagesTest : public ::testing::Test {
+class SamplePartStagesTest : public ::testing::Test, protected test::PipelineContextObjects {
   protected:
-    SamplePartStagesTest()
-        : bank(drumset), job(bank, drumset), context{job,     settings,    registry,
-                                                     bankMap, directories, partDirectories,
-                                                     tunings, {},          {},
-                                                     {},      true,        [] { return false; }} {
-        context.bankPath = scratch.file("bank.vtb");
-        context.base = scratch.file("bank");
+    SamplePartStagesTest() {
         settings.targetId = targetSNDD;
         settings.compileMode = compileBoth;
         settings.startAddress = 0x1000;
@@ -79,17 +74,6 @@ class SamplePartStagesTest : public ::testing::Test {
         return path;
     }
 
-    test::ScratchDirectory scratch;
-    Drumset drumset;
-    SoundBank bank;
-    CompileJob job;
-    CompileSettings settings;
-    InstrumentRegistry registry;
-    BankMap bankMap;
-    DirectoryList directories;
-    DirectoryList partDirectories;
-    TuningList tunings;
-    PipelineContext context;
     SamplePool pool;
     PipelineStages stages;
     std::shared_ptr<ImageSession> image;
