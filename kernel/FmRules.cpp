@@ -77,13 +77,7 @@ std::string InstrumentCompiler::applyFmOperator(const AttributeCall& call) {
         return {};
     }
     if (attribute == "KbdType") {
-        int type = -1;
-        if (equalsIgnoringCase(call.value, "Standard"))
-            type = 0;
-        else if (equalsIgnoringCase(call.value, "Fixed"))
-            type = 3;
-        else if (equalsIgnoringCase(call.value, "Kbd table 1"))
-            type = 2;
+        const int type = keyboardTypeCode(call.value);
         if (type >= 0)
             set.setBlockParameter(pitch, "KbdType", type);
         routeKeyboardTablesOf(call.globalIndex);

@@ -1,5 +1,7 @@
 #include "kernel/ValueText.h"
 
+#include "platform/Paths.h"
+
 #include <cstdio>
 
 namespace vtb {
@@ -12,6 +14,16 @@ std::string formatAttributeDouble(double value) {
 
 std::string correctedValue(double realised, double given) {
     return realised == given ? std::string() : formatAttributeDouble(realised);
+}
+
+int keyboardTypeCode(std::string_view keyword) {
+    if (equalsIgnoringCase(keyword, "Standard"))
+        return 0;
+    if (equalsIgnoringCase(keyword, "Kbd table 1"))
+        return 2;
+    if (equalsIgnoringCase(keyword, "Fixed"))
+        return 3;
+    return -1;
 }
 
 } // namespace vtb

@@ -1,7 +1,8 @@
 #pragma once
-// Texts of the values the compiler hands back to an editor.
+// Texts of the values the compiler reads from a document or hands back to an editor.
 
 #include <string>
+#include <string_view>
 
 namespace vtb {
 
@@ -12,5 +13,9 @@ namespace vtb {
 // The corrected-value result of an attribute rule: the realised value as text when it differs from
 // the given one, else an empty text.
 [[nodiscard]] std::string correctedValue(double realised, double given);
+
+// Chip code of a key-tracking keyword ("KbdType"), ignoring case: "Standard" 0, "Kbd table 1" 2,
+// "Fixed" 3; -1 for any other text.
+[[nodiscard]] int keyboardTypeCode(std::string_view keyword);
 
 } // namespace vtb

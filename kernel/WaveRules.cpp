@@ -348,13 +348,7 @@ std::string InstrumentCompiler::applyPitch(const AttributeCall& call) {
 }
 
 std::string InstrumentCompiler::applyWaveKeyboardType(const AttributeCall& call) {
-    int type = -1;
-    if (equalsIgnoringCase(call.value, "Standard"))
-        type = 0;
-    else if (equalsIgnoringCase(call.value, "Fixed"))
-        type = 3;
-    else if (equalsIgnoringCase(call.value, "Kbd table 1"))
-        type = 2;
+    const int type = keyboardTypeCode(call.value);
     if (type >= 0)
         splitSetOf(call).setBlockParameter("MA2(Freq)", "KbdType", type);
     routeKeyboardTablesOf(call.globalIndex);

@@ -15,6 +15,9 @@ namespace vtb {
 // 0x80000); the low 32 bits are kept.
 [[nodiscard]] std::uint32_t readHex(std::string_view text);
 
+// Value of one hexadecimal digit, -1 for any other character.
+[[nodiscard]] int hexDigitValue(char c);
+
 // The leading numeric text (blanks, sign, digits, decimal point, exponent) as a double; 0 when the
 // text does not begin with a number.
 [[nodiscard]] double readDouble(std::string_view text);

@@ -10,6 +10,12 @@
 namespace vtb {
 namespace {
 
+[[nodiscard]] int countOf(const std::vector<std::string>& lines) {
+    return static_cast<int>(lines.size());
+}
+
+} // namespace
+
 void appendLines(std::string& text, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         text += line;
@@ -17,11 +23,17 @@ void appendLines(std::string& text, const std::vector<std::string>& lines) {
     }
 }
 
-[[nodiscard]] int countOf(const std::vector<std::string>& lines) {
-    return static_cast<int>(lines.size());
+void appendConversionDetails(std::string& text, const BankMap& bankMap) {
+    if (bankMap.conversionDetails.empty()) {
+        return;
+    }
+    const int instruments = bankMap.conversionDetailsInstrumentCount;
+    text += "\n\nDetailed information for instrument format conversion ";
+    text += formatMessage(instruments == 1 ? "found in %d instrument\n------\n"
+                                           : "found in %d instruments\n------\n",
+                          instruments);
+    appendLines(text, bankMap.conversionDetails);
 }
-
-} // namespace
 
 std::string logHeading(const std::string& now, const std::string& begin) {
     if (begin.empty()) {
@@ -70,14 +82,7 @@ std::optional<std::string> composeLog(const BankMap& bankMap, const std::string&
                               instruments);
         appendLines(text, bankMap.formatCompatibilityIssues);
     }
-    if (!bankMap.conversionDetails.empty()) {
-        const int instruments = bankMap.conversionDetailsInstrumentCount;
-        text += "\n\nDetailed information for instrument format conversion ";
-        text += formatMessage(instruments == 1 ? "found in %d instrument\n------\n"
-                                               : "found in %d instruments\n------\n",
-                              instruments);
-        appendLines(text, bankMap.conversionDetails);
-    }
+    appendConversionDetails(text, bankMap);
     return text;
 }
 

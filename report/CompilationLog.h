@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vtb {
 
@@ -13,6 +14,11 @@ inline constexpr const char* logVersionLine = "{version 4.13 }\n";
 
 // "\t\t\t\t\t[now ; begin at begin]\n", without the begin part when `begin` is empty.
 [[nodiscard]] std::string logHeading(const std::string& now, const std::string& begin);
+
+// Appends every line followed by "\n".
+void appendLines(std::string& text, const std::vector<std::string>& lines);
+// Appends the conversion details of the target adaptation with their heading, when there are any.
+void appendConversionDetails(std::string& text, const BankMap& bankMap);
 
 // The text of the issue log, or nothing when there is nothing to report (no information lines, issues,
 // format-compatibility issues or non-compatibility reports).

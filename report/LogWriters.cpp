@@ -7,17 +7,6 @@
 #include "report/CompilationLog.h"
 
 namespace vtb {
-namespace {
-
-void appendLines(std::string& text, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-        text += line;
-        text += "\n";
-    }
-}
-
-} // namespace
-
 std::string composeBuildOk(const BankMap& bankMap, const std::string& now, const std::string& begin) {
     std::string text = "Soundbank build OK. \t\t\t[" + now;
     if (!begin.empty()) {
@@ -25,14 +14,7 @@ std::string composeBuildOk(const BankMap& bankMap, const std::string& now, const
     }
     text += "]\n";
     text += logVersionLine;
-    if (!bankMap.conversionDetails.empty()) {
-        const int instruments = bankMap.conversionDetailsInstrumentCount;
-        text += "\n\nDetailed information for instrument format conversion ";
-        text += formatMessage(instruments == 1 ? "found in %d instrument\n------\n"
-                                               : "found in %d instruments\n------\n",
-                              instruments);
-        appendLines(text, bankMap.conversionDetails);
-    }
+    appendConversionDetails(text, bankMap);
     return text;
 }
 

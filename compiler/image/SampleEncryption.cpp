@@ -1,5 +1,7 @@
 #include "compiler/image/SampleEncryption.h"
 
+#include "platform/TextNumbers.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -8,16 +10,6 @@
 namespace vtb {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 struct ContextDeleter {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
@@ -69,8 +61,8 @@ std::optional<AesKey> parseKey128(std::string_view keyText) {
         return std::nullopt;
     AesKey key{};
     for (std::size_t i = 0; i < 16; ++i) {
-        const int high = hexValue(keyText[2 * i]);
-        const int low = hexValue(keyText[2 * i + 1]);
+        const int high = hexDigitValue(keyText[2 * i]);
+        const int low = hexDigitValue(keyText[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         key[i] = static_cast<std::uint8_t>(high * 16 + low);
