@@ -134,7 +134,7 @@ double offsetAll(InstrumentDocument& document, std::string_view element, std::st
     return amount;
 }
 
-void applyTuning(InstrumentDocument& document, const TuningOffsets& offsets) {
+void applyTuning(InstrumentDocument& document, const TuningRecord& offsets) {
     if (offsets.volume != 0.0)
         offsetAll(document, "Mixer", "Volume", offsets.volume);
     if (offsets.pan != 0.0)

@@ -2,21 +2,13 @@
 // Relative changes applied to every split of a loaded instrument: the tuning of a bank entry or of a
 // drum instrument (volume, pan, decay, effect send, coarse and fine tuning).
 
+#include "bank/TuningList.h"
 #include "instrument/InstrumentDocument.h"
 
 #include <optional>
 #include <string_view>
 
 namespace vtb {
-
-struct TuningOffsets {
-    double volume = 0;
-    double coarseTune = 0;
-    double fineTune = 0;
-    double pan = 0;
-    double decay = 0;
-    double fx = 0;
-};
 
 // The range within which relative changes keep an attribute; a side without a limit is empty.
 struct ValueLimits {
@@ -36,6 +28,6 @@ double offsetAll(InstrumentDocument& document, std::string_view element, std::st
 
 // Applies each non-zero component in turn: volume, pan, decay (the rates of "Envelope1" from segment 2
 // on), effect send, coarse tune and fine tune (of the sample and of the four FM operators).
-void applyTuning(InstrumentDocument& document, const TuningOffsets& offsets);
+void applyTuning(InstrumentDocument& document, const TuningRecord& offsets);
 
 } // namespace vtb

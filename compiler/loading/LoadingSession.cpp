@@ -131,8 +131,7 @@ void LoadingSession::registerSamples() {
 }
 
 void LoadingSession::applyTuning(const TuningRecord& record) {
-    vtb::applyTuning(document, TuningOffsets{record.volume, record.coarseTune, record.fineTune, record.pan,
-                                             record.decay, record.fx});
+    vtb::applyTuning(document, record);
 }
 
 int LoadingSession::compileInstrument(std::vector<std::uint16_t>* destination, std::uint32_t baseAddress) {

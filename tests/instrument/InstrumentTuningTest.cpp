@@ -69,7 +69,7 @@ TEST_F(TuningTest, VolumeIsRaisedOnlyAsFarAsTheLoudestSplitAllows) {
     document.setValue(0, 0, "Mixer", -3, "Volume", "-10");
     document.setValue(0, 1, "Mixer", -3, "Volume", "-3");
     document.setValue(0, 2, "Mixer", -3, "Volume", "-20");
-    applyTuning(document, TuningOffsets{.volume = 6});
+    applyTuning(document, TuningRecord{.volume = 6});
     EXPECT_EQ(value(0, "Mixer", -3, "Volume"), "-7");
     EXPECT_EQ(value(1, "Mixer", -3, "Volume"), "0");
     EXPECT_EQ(value(2, "Mixer", -3, "Volume"), "-17");
@@ -91,7 +91,7 @@ TEST_F(TuningTest, DecayShortensTheRatesAfterTheAttack) {
         document.setValue(0, split, "Envelope1", 2, "Rate", rates[0]);
         document.setValue(0, split, "Envelope1", 3, "Rate", rates[1]);
     }
-    applyTuning(document, TuningOffsets{.decay = 0.25});
+    applyTuning(document, TuningRecord{.decay = 0.25});
     EXPECT_EQ(value(0, "Envelope1", 1, "Rate"), "0.99"); // the attack is left alone
     EXPECT_EQ(value(0, "Envelope1", 2, "Rate"), "0.25");
     EXPECT_EQ(value(1, "Envelope1", 2, "Rate"), "0.04999999999999999");
@@ -99,14 +99,14 @@ TEST_F(TuningTest, DecayShortensTheRatesAfterTheAttack) {
     EXPECT_EQ(value(1, "Envelope1", 3, "Rate"), "0");
 
     // A negative decay lengthens; a rate that reaches 1 is stored as 0.99.
-    applyTuning(document, TuningOffsets{.decay = -0.5});
+    applyTuning(document, TuningRecord{.decay = -0.5});
     EXPECT_EQ(value(0, "Envelope1", 3, "Rate"), "0.99");
 }
 
 TEST_F(TuningTest, TuningReachesSamplesAndFmOperators) {
     document.setValue(0, 0, "Wave", -3, "FineTune", "30");
     document.setValue(0, 1, "Wave", -3, "FineTune", "40");
-    applyTuning(document, TuningOffsets{.coarseTune = 5, .fineTune = -10});
+    applyTuning(document, TuningRecord{.coarseTune = 5, .fineTune = -10});
     EXPECT_EQ(value(0, "Wave", -3, "CoarseTune"), "5");
     EXPECT_EQ(value(2, "FM_Operator1", -3, "CoarseTune"), "5");
     EXPECT_EQ(value(2, "FM_Operator4", -3, "CoarseTune"), "5");
@@ -121,7 +121,7 @@ TEST_F(TuningTest, PanAndSendStayInRange) {
     document.setValue(0, 0, "Mixer", -3, "AutoFx", "0");
     document.setValue(0, 0, "Mixer", -3, "FxSend", "-1");
     document.setValue(0, 1, "Mixer", -3, "Pan", "0.5");
-    applyTuning(document, TuningOffsets{.pan = -2, .fx = 3});
+    applyTuning(document, TuningRecord{.pan = -2, .fx = 3});
     EXPECT_EQ(value(0, "Mixer", -3, "Pan"), "-1");
     EXPECT_EQ(value(1, "Mixer", -3, "Pan"), "-0.5");
     // Split 0 sends by hand and has 1 dB of room; the sends of the others follow volume and pan.
