@@ -1,6 +1,7 @@
 #include "sample/SmpConversion.h"
 
 #include "platform/FileQueries.h"
+#include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -29,11 +30,6 @@ constexpr std::size_t trailerSampleRate = 203;
 constexpr std::uint32_t highestSampleRate = 200000;
 constexpr std::uint32_t replacementSampleRate = 48000;
 constexpr std::size_t samplesPerBlock = 8192;
-
-std::uint32_t getU32LE(const unsigned char* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
 
 void putTag(std::string& out, std::string_view tag) { out.append(tag); }
 

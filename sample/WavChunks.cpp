@@ -1,5 +1,6 @@
 // Chunk walk of RIFF/WAVE files for the sampler chunk.
 
+#include "platform/LittleEndian.h"
 #include "sample/ByteSource.h"
 #include "sample/SampleMetadata.h"
 
@@ -16,11 +17,6 @@ constexpr std::size_t samplerHeaderSize = 36; // nine 32-bit fields before the l
 constexpr std::size_t samplerLoopSize = 24;   // six 32-bit fields per loop record
 // The chunk is read only as far as its first loop record.
 constexpr std::size_t samplerBytesNeeded = samplerHeaderSize + samplerLoopSize;
-
-std::uint32_t getU32LE(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
 
 std::uint64_t getU64LE(const std::uint8_t* bytes) {
     return static_cast<std::uint64_t>(getU32LE(bytes)) | static_cast<std::uint64_t>(getU32LE(bytes + 4)) << 32;

@@ -1,7 +1,7 @@
 #include "compiler/image/BinaryWriter.h"
 
 #include "compiler/image/FillWords.h"
-#include "compiler/image/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "compiler/image/MemoryImage.h"
 #include "platform/FileQueries.h"
 #include "platform/ReportFile.h"

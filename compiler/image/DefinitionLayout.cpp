@@ -1,7 +1,7 @@
 #include "compiler/image/DefinitionLayout.h"
 
 #include "compiler/CompileSettings.h"
-#include "compiler/image/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "platform/FileQueries.h"
 
 #include "compiler/image/FillWords.h"
-#include "compiler/image/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 #include "compiler/samplepart/SamplePlacement.h"
 
 #include "compiler/image/SampleEncryption.h"
+#include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 #include "report/ReportTable.h"
 #include "sample/SampleFormatCode.h"
@@ -301,7 +302,7 @@ bool SamplePlacer::writeChunk(std::size_t blockIndex, Lane lane, std::uint64_t a
     if (sixteenBit) {
         std::vector<std::uint16_t> words(samples);
         for (std::size_t i = 0; i < samples; ++i)
-            words[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+            words[i] = getU16LE(bytes.data() + 2 * i);
         if (encrypt && !encryption_->encryptWords(static_cast<std::uint32_t>(address), words.data(), samples))
             return false;
         return image_.writeWords(blockIndex, words.data(), samples);

@@ -1,6 +1,6 @@
 #include "compiler/image/ImageHeader.h"
 
-#include "compiler/image/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "compiler/image/MemoryImage.h"
 
 #include "ImageTestSupport.h"

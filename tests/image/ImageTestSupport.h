@@ -1,7 +1,7 @@
 #pragma once
 // Reading back what the memory image staged, word by word.
 
-#include "compiler/image/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "compiler/image/MemoryImage.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
-// Typed little-endian field access for the image's byte layouts. Every field is read and written
-// explicitly, byte by byte, whatever the host's byte order.
+// Typed little-endian field access for byte layouts (the soundbank image, sample file chunks). Every
+// field is read and written explicitly, byte by byte, whatever the host's byte order.
 
 #include <cstddef>
 #include <cstdint>
