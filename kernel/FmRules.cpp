@@ -5,6 +5,7 @@
 #include "kernel/InstrumentSource.h"
 #include "kernel/LevelMath.h"
 #include "kernel/ValueText.h"
+#include "platform/Paths.h"
 #include "platform/TextNumbers.h"
 
 #include <algorithm>
@@ -23,10 +24,6 @@ std::string lowerCase(std::string_view text) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
     return lower;
-}
-
-bool equalsIgnoringCase(std::string_view first, std::string_view second) {
-    return lowerCase(first) == lowerCase(second);
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 #include "kernel/LevelMath.h"
 #include "kernel/SamplePoolView.h"
 #include "kernel/ValueText.h"
+#include "platform/Paths.h"
 #include "platform/TextNumbers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -19,12 +19,6 @@ namespace vtb {
 namespace {
 
 constexpr int kNone = InstrumentSource::kNone;
-
-bool equalsIgnoringCase(std::string_view first, std::string_view second) {
-    return std::equal(first.begin(), first.end(), second.begin(), second.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
 
 // An absolute word address as the low part stored in a block's Par field and the split's page.
 struct PagedAddress {
