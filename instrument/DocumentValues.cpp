@@ -1,11 +1,11 @@
 #include "instrument/DocumentValues.h"
 
+#include "platform/Paths.h"
 #include "platform/TextNumbers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 
 namespace vtb {
@@ -135,11 +135,7 @@ pugi::xml_node previousElement(pugi::xml_node node) {
 }
 
 std::string directoryHoldingFile(const std::string& file) {
-    std::error_code error;
-    std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(file), error);
-    if (error)
-        full = std::filesystem::path(file);
-    return full.lexically_normal().parent_path().string();
+    return parentDirectory(absoluteHostPath(file));
 }
 
 bool nestedDeeperThan(pugi::xml_node node, int levels) {

@@ -18,14 +18,6 @@ using Scope = InstrumentCompiler::RuleScope;
 
 constexpr int kNone = InstrumentSource::kNone;
 
-// The trailing decimal number of a text ("Envelope2" -> 2, "Velocity 3" -> 3); 0 when there is none.
-int trailingNumber(std::string_view text) {
-    std::size_t start = text.size();
-    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9')
-        --start;
-    return readInteger(text.substr(start));
-}
-
 std::string_view withoutTrailingDigits(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0 && text[end - 1] >= '0' && text[end - 1] <= '9')

@@ -41,15 +41,8 @@ double mixLevelToLinear(int level) {
     return dbToLin((level - 255) * 0.375);
 }
 
-int trailingInteger(std::string_view text) {
-    std::size_t start = text.size();
-    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9')
-        --start;
-    return readInteger(text.substr(start));
-}
-
 int curveCode(std::string_view text) {
-    return wrapToInt(std::int64_t{trailingInteger(text)} + (text.starts_with("Convex") ? 4 : 0) + 32);
+    return wrapToInt(std::int64_t{trailingNumber(text)} + (text.starts_with("Convex") ? 4 : 0) + 32);
 }
 
 // The block a level element's attribute modulates, and the prefix of its velocity attribute names.

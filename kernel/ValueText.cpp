@@ -1,6 +1,7 @@
 #include "kernel/ValueText.h"
 
 #include "platform/Paths.h"
+#include "platform/TextNumbers.h"
 
 #include <cstdio>
 
@@ -24,6 +25,13 @@ int keyboardTypeCode(std::string_view keyword) {
     if (equalsIgnoringCase(keyword, "Fixed"))
         return 3;
     return -1;
+}
+
+int trailingNumber(std::string_view text) {
+    std::size_t start = text.size();
+    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9')
+        --start;
+    return readInteger(text.substr(start));
 }
 
 } // namespace vtb

@@ -18,4 +18,7 @@ namespace vtb {
 // "Fixed" 3; -1 for any other text.
 [[nodiscard]] int keyboardTypeCode(std::string_view keyword);
 
+// The trailing decimal number of a text ("Envelope2" -> 2, "Velocity 3" -> 3); 0 when there is none.
+[[nodiscard]] int trailingNumber(std::string_view text);
+
 } // namespace vtb

@@ -3,22 +3,12 @@
 #include "platform/Paths.h"
 #include "sample/SampleEntrySink.h"
 #include "sample/SampleFormatCode.h"
+#include "sample/SamplePart.h"
 #include "sample/SamplePool.h"
 
 namespace vtb {
 
 namespace {
-
-// The directory of a sample inside a sound package names the package: the part before the first "|".
-std::string packageAwareDirectory(const std::string& dir) {
-    const std::size_t bar = dir.find('|');
-    if (bar == std::string::npos)
-        return dir;
-    const std::string_view head = std::string_view(dir).substr(0, bar);
-    if (head.size() >= 4 && equalsIgnoringCase(head.substr(head.size() - 4), ".SPK"))
-        return std::string(head);
-    return dir;
-}
 
 // The remarks about a channel's width name their directory only when it changes, after a header that
 // starts the first of them.
@@ -76,7 +66,7 @@ void SamplePool::checkSampleConsistency(SampleEntrySink& part, bool warnBothWidt
         const std::string name = fileName(properties.path);
         const std::string dir = parentDirectory(properties.path);
         if (!properties.fileExists) {
-            part.addMissing("  '" + name + "' \t{'" + packageAwareDirectory(dir) + "'} not found!");
+            part.addMissing("  '" + name + "' \t{'" + soundPackageOf(dir).value_or(dir) + "'} not found!");
             continue;
         }
 

@@ -29,10 +29,6 @@ std::string lowerHex(std::uint64_t value) {
     return text.str();
 }
 
-bool endsWithIgnoringCase(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && equalsIgnoringCase(text.substr(text.size() - tail.size()), tail);
-}
-
 // The file `name` + `extension` in `directory` as a case-insensitive file system finds it.
 std::string instrumentFile(const std::string& directory, const std::string& name,
                            std::string_view extension) {
@@ -44,7 +40,7 @@ std::string instrumentFile(const std::string& directory, const std::string& name
 bool isSoundPackage(std::string_view directory) {
     while (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\'))
         directory.remove_suffix(1);
-    return endsWithIgnoringCase(directory, ".spk");
+    return hasExtension(directory, ".spk");
 }
 
 std::string definitionSizeError(const std::string& file, std::uint64_t words) {
