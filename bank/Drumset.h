@@ -3,6 +3,7 @@
 // decay, effect send and exclusion group.
 
 #include "bank/InstrumentList.h"
+#include "platform/Version.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ namespace vtb {
 class Drumset : public InstrumentList {
 public:
     static constexpr std::string_view documentVersion = "1.02";
-    static constexpr std::string_view editorVersion = "4.13";
+    static constexpr std::string_view editorVersion = versionText;
 
     Drumset();
 

@@ -3,6 +3,7 @@
 // in the "InstrumentList" and "DrumsetList" children.
 
 #include "bank/InstrumentList.h"
+#include "platform/Version.h"
 
 namespace vtb {
 
@@ -11,7 +12,7 @@ class Drumset;
 class SoundBank : public InstrumentList {
 public:
     static constexpr std::string_view documentVersion = "1.05";
-    static constexpr std::string_view compilerVersion = "4.13";
+    static constexpr std::string_view compilerVersion = versionText;
 
     // `drumset` is the document the compiler reads drumset files into (not owned).
     explicit SoundBank(Drumset& drumset);

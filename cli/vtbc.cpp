@@ -2,6 +2,7 @@
 // worker thread, as the GUI does.
 
 #include "include/vtblib.h"
+#include "platform/Version.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr std::string_view version = "4.13";
+constexpr std::string_view version = vtb::versionText;
 
 volatile std::sig_atomic_t interruptRequested = 0;
 

@@ -2,6 +2,7 @@
 // The application object: names the program and owns its one window.
 
 #include "frontend/CompilerEntryPoints.h"
+#include "platform/Version.h"
 #include "frontend/CompilerLibTest.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@ class VeltobankcompilerApplication : public QObject {
     Q_OBJECT
   public:
     static constexpr const char* applicationName = "Velto Bank Compiler SE";
-    static constexpr const char* applicationVersion = "4.13";
+    static constexpr const char* applicationVersion = vtb::versionText;
 
     explicit VeltobankcompilerApplication(const CompilerEntryPoints& entries);
     ~VeltobankcompilerApplication() override;

@@ -3,6 +3,8 @@
 // are written, and the order of the elements that make up a new split. Values that depend on the
 // instrument (the target format, the target sample rate) are filled in by InstrumentDocument.
 
+#include "platform/Version.h"
+
 #include <array>
 #include <span>
 #include <string_view>
@@ -18,7 +20,7 @@ struct AttributeDefault {
 // name                                   value
 inline constexpr std::array<AttributeDefault, 18> rootDefaults{{
     {"Version",                              "2.03"},
-    {"EditorVersion",                        "4.13"},
+    {"EditorVersion",                        versionText},
     {"Path",                                 ""},
     {"TargetFormat",                         ""}, // the compiler's target when one is linked
     {"TargetSampleRate",                     "48000"},

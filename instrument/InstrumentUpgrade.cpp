@@ -409,7 +409,7 @@ bool InstrumentDocument::upgradeDocument(pugi::xml_node element) {
             completeEffectParameters(element);
         moveKeyboardTablesToLayers(element);
     }
-    setAttributeText(element, "EditorVersion", "4.13");
+    setAttributeText(element, "EditorVersion", versionText);
     setAttributeText(element, "Version", "2.03");
     return true;
 }

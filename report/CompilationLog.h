@@ -2,6 +2,8 @@
 // The issue log of a compilation: what went wrong or deserves attention, from the message lists of the
 // bank map.
 
+#include "platform/Version.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +12,7 @@ namespace vtb {
 
 class BankMap;
 
-inline constexpr const char* logVersionLine = "{version 4.13 }\n";
+inline const std::string logVersionLine = std::string("{version ") + versionText + " }\n";
 
 // "\t\t\t\t\t[now ; begin at begin]\n", without the begin part when `begin` is empty.
 [[nodiscard]] std::string logHeading(const std::string& now, const std::string& begin);

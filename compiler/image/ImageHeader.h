@@ -1,6 +1,8 @@
 #pragma once
 // The header at the start of a soundbank (0xE8 words in two blocks) and the sample part header.
 
+#include "platform/Version.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,11 +27,11 @@ static_assert(memoryTableMaxEntries * memoryTableEntryWords == headerSecondBlock
 inline constexpr std::size_t copyrightMaxBytes = 250;
 inline constexpr std::size_t samplePartHeaderWords = 9;
 
-// Header format version 1.31 and compiler version 4.13, as the header stores them.
+// Header format version 1.31 and the compiler's version, as the header stores them.
 inline constexpr std::uint8_t headerFormatMinor = 31;
 inline constexpr std::uint8_t headerFormatMajor = 1;
-inline constexpr std::uint8_t compilerVersionMajor = 4;
-inline constexpr std::uint8_t compilerVersionMinor = 13;
+inline constexpr std::uint8_t compilerVersionMajor = versionMajor;
+inline constexpr std::uint8_t compilerVersionMinor = versionMinor;
 
 struct HeaderFields {
     std::uint32_t startAddress = 0;

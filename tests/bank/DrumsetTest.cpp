@@ -1,4 +1,5 @@
 #include "bank/Drumset.h"
+#include "platform/Version.h"
 
 #include "support/ScratchDirectory.h"
 
@@ -29,7 +30,7 @@ TEST_F(DrumsetTest, DefaultContent) {
     EXPECT_EQ(attributeNames(drumset.root()), expected);
     EXPECT_EQ(std::string(drumset.root().name()), "drumset");
     EXPECT_EQ(drumset.property("Version"), "1.02");
-    EXPECT_EQ(drumset.property("EditorVersion"), "4.13");
+    EXPECT_EQ(drumset.property("EditorVersion"), vtb::versionText);
     EXPECT_EQ(drumset.property("Size"), "N/A");
     EXPECT_TRUE(drumset.root().child("Group").child("Order"));
     EXPECT_EQ(drumset.entryCount("InstrumentList"), 0);
@@ -40,7 +41,7 @@ TEST_F(DrumsetTest, OldDocumentGetsEmptyPublicComment) {
         <InstrumentList/></drumset>)")));
     EXPECT_EQ(drumset.property("PublicComment"), "");
     EXPECT_EQ(drumset.property("Version"), "1.02");
-    EXPECT_EQ(drumset.property("EditorVersion"), "4.13");
+    EXPECT_EQ(drumset.property("EditorVersion"), vtb::versionText);
 
     ASSERT_TRUE(drumset.load(scratch.write("kit2.vtd", R"(<drumset Version="1.01" PublicComment="kept"/>)")));
     EXPECT_EQ(drumset.property("PublicComment"), "kept");

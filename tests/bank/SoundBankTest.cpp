@@ -1,4 +1,5 @@
 #include "bank/Drumset.h"
+#include "platform/Version.h"
 #include "bank/SoundBank.h"
 
 #include "support/ScratchDirectory.h"
@@ -56,7 +57,7 @@ TEST_F(SoundBankTest, OldDocumentIsUpgradedStepByStep) {
     EXPECT_EQ(bank.property("BankVersion"), "");
     EXPECT_EQ(bank.property("InstrumentNames"), "0");
     EXPECT_EQ(bank.property("Version"), "1.05");
-    EXPECT_EQ(bank.property("CompilerVersion"), "4.13");
+    EXPECT_EQ(bank.property("CompilerVersion"), vtb::versionText);
     EXPECT_EQ(bank.lastMessage(), "Obsolete target format: target format in this sound bank was set to SNDE, which "
                                   "is no longer supported. It was changed to SNDD format.");
     EXPECT_TRUE(bank.loaded());

@@ -1,4 +1,5 @@
 #include "BankFixture.h"
+#include "platform/Version.h"
 
 #include "compiler/CompileService.h"
 
@@ -100,7 +101,7 @@ void BankFixture::writeInstrument(const std::string& directory, const std::strin
                                   const std::vector<SplitSetup>& splits) const {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<instrument Version=\"2.03\" EditorVersion=\"4.13\" TargetSampleRate=\"48000\" NoLegato=\"0\""
+        "<instrument Version=\"2.03\" EditorVersion=\"" + std::string(vtb::versionText) + "\" TargetSampleRate=\"48000\" NoLegato=\"0\""
         " KillSameNote=\"1\"><Layer Trigger=\"Note on\" AutoSampleVarGroup=\"Off\">";
     for (const SplitSetup& split : splits)
         xml += splitXml(split);
@@ -117,7 +118,7 @@ void BankFixture::writeDrumset(const std::string& name, const std::vector<DrumEn
                                const std::vector<std::string>& groups) const {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<drumset Version=\"1.02\" EditorVersion=\"4.13\"><InstrumentList MultiSelection=\"0\">";
+        "<drumset Version=\"1.02\" EditorVersion=\"" + std::string(vtb::versionText) + "\"><InstrumentList MultiSelection=\"0\">";
     for (const DrumEntry& drum : drums)
         xml += "<Instrument Name=\"" + drum.name + "\" Path=\".\" Active=\"1\" Key=\"" +
                std::to_string(drum.key) + "\" Group=\"" + drum.group + "\"/>";
@@ -131,7 +132,7 @@ void BankFixture::writeDrumset(const std::string& name, const std::vector<DrumEn
 void BankFixture::writeBank(const std::string& target, const std::vector<BankEntry>& instruments,
                             const std::vector<BankEntry>& drumsets, const std::string& settings) const {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<soundbank Version=\"1.05\" CompilerVersion=\"4.13\" TargetFormat=\"" +
+                      "<soundbank Version=\"1.05\" CompilerVersion=\"" + std::string(vtb::versionText) + "\" TargetFormat=\"" +
                       target + "\" TargetMemory=\"Standard\" EndAddressFlag=\"0\" " + settings +
                       ">"
                       "<InstrumentList MultiSelection=\"0\">";

@@ -2,6 +2,7 @@
 // from the bank below; the working sits next to the words.
 
 #include "BankFixture.h"
+#include "platform/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST_F(SmallBankTest, SndfBankCompilesToHandComputedWords) {
     ASSERT_EQ(log.rfind("Soundbank build OK. \t\t\t[", 0), 0u) << log;
     const std::string afterHeading = log.substr(log.find("\r\n") + 2);
     EXPECT_EQ(afterHeading,
-              withCrLf("{version 4.13 }\n\n\n\nMemory allocation\n------\n\n\n\n\nRemark:\n------\n"
+              withCrLf("{version " + std::string(vtb::versionText) + " }\n\n\n\nMemory allocation\n------\n\n\n\n\nRemark:\n------\n"
                        "Warning! 's8.wav' {" +
                        sampleDirectory() +
                        "} is 8 bits definition data, used in instrument as 16 bits: Check this "

@@ -2,6 +2,7 @@
 // Browse, the tick state machine, Cancel while the library is busy, and the worker's report removal.
 
 #include "FakeLibrary.h"
+#include "platform/Version.h"
 
 #include "frontend/CompilerLibTest.h"
 #include "frontend/GUI_CompilerLibTest.h"
@@ -103,7 +104,7 @@ void CompileWindowTest::windowShowsThePartsWhereTheyBelong() {
     CompilerLibTest* window = application.mainWindow();
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Velto Bank Compiler SE 4.13"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Velto Bank Compiler SE ") + QLatin1String(vtb::versionText));
     QCOMPARE(window->size(), QSize(332, 400));
     QCOMPARE(window->minimumSize(), QSize(332, 400));
     QCOMPARE(window->maximumSize(), QSize(332, 400));

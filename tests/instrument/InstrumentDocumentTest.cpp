@@ -1,4 +1,5 @@
 #include "InstrumentTestSupport.h"
+#include "platform/Version.h"
 
 #include "instrument/InstrumentDocument.h"
 
@@ -29,7 +30,7 @@ TEST(InstrumentDocumentTest, NewInstrumentHasOneEmptyLayerAndTheFixedElements) {
                                   "KillSameNote", "KeyOffEnvModulation", "LegacyVelocity", "Size", "Type",
                                   "Style", "Comment", "PublicComment", "CurrentLayer", "CurrentSplit"}));
     const std::vector<std::pair<std::string, std::string>> values{{"Version", "2.03"},
-                                                                  {"EditorVersion", "4.13"},
+                                                                  {"EditorVersion", vtb::versionText},
                                                                   {"TargetFormat", ""},
                                                                   {"TargetSampleRate", "48000"},
                                                                   {"NoLegato", "0"},

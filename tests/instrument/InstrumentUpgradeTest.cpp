@@ -1,4 +1,5 @@
 #include "InstrumentTestSupport.h"
+#include "platform/Version.h"
 
 #include "instrument/InstrumentDocument.h"
 
@@ -41,7 +42,7 @@ TEST(InstrumentUpgradeTest, VersionOneWithoutEditorVersionIsTheOldestFormat) {
     EXPECT_EQ(childTags(root),
               (std::vector<std::string>{"Layer", "TuningTable", "AutoSampleVariation", "FXRack"}));
     EXPECT_EQ(attribute(root, "Version"), "2.03");
-    EXPECT_EQ(attribute(root, "EditorVersion"), "4.13");
+    EXPECT_EQ(attribute(root, "EditorVersion"), vtb::versionText);
     EXPECT_EQ(attribute(root, "Size"), "N/A");
     EXPECT_EQ(attribute(root, "KillSameNote"), "0");
     EXPECT_EQ(attribute(root, "KeyOffEnvModulation"), "1");
@@ -111,7 +112,7 @@ TEST(InstrumentUpgradeTest, CurrentVersionIsCopiedUnchangedButForTheEditorVersio
 
     pugi::xml_document expected;
     pugi::xml_node expectedRoot = parseRoot(expected, text);
-    expectedRoot.attribute("EditorVersion").set_value("4.13");
+    expectedRoot.attribute("EditorVersion").set_value(vtb::versionText);
     std::ostringstream upgradedText;
     std::ostringstream expectedText;
     parsed.save(upgradedText);
@@ -140,7 +141,7 @@ TEST(InstrumentUpgradeTest, VersionsOutsideTheKnownRangeAreRefused) {
         EXPECT_EQ(document.toXmlText(), before) << version;
     }
     InstrumentDocument document;
-    EXPECT_EQ(loadText(document, R"(<instrument EditorVersion="4.13"><Layer/></instrument>)"), -1);
+    EXPECT_EQ(loadText(document, std::string(R"(<instrument EditorVersion=")") + vtb::versionText + R"("><Layer/></instrument>)"), -1);
 }
 
 TEST(InstrumentUpgradeTest, VelocityOffsetAndSlopeBecomePoints) {

@@ -1,4 +1,5 @@
 #include "report/CompilationLog.h"
+#include "platform/Version.h"
 
 #include "bank/BankMap.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr const char* now = "12 Dec 2026 5:07:09pm";
 const std::string heading =
-    "\t\t\t\t\t[12 Dec 2026 5:07:09pm ; begin at 12 Dec 2026 5:07:01pm]\n{version 4.13 }\n";
+    "\t\t\t\t\t[12 Dec 2026 5:07:09pm ; begin at 12 Dec 2026 5:07:01pm]\n{version " + std::string(vtb::versionText) + " }\n";
 
 std::string logOf(const BankMap& map) {
     return composeLog(map, now, "12 Dec 2026 5:07:01pm").value_or("<none>");
@@ -80,7 +81,7 @@ TEST(CompilationLogTest, WrittenWithCarriageReturns) {
     ASSERT_TRUE(writeLog(map, scratch.file("bank.log"), ""));
     const std::string text = scratch.read("bank.log");
     const std::string expectedEnd =
-        "{version 4.13 }\r\n\r\n1 error during consistency check process\r\n------\r\nonly one\r\n";
+        "{version " + std::string(vtb::versionText) + " }\r\n\r\n1 error during consistency check process\r\n------\r\nonly one\r\n";
     ASSERT_GE(text.size(), expectedEnd.size());
     EXPECT_EQ(text.substr(text.size() - expectedEnd.size()), expectedEnd);
     EXPECT_EQ(text.rfind("\t\t\t\t\t[", 0), 0u);

@@ -1,4 +1,5 @@
 #include "report/LogWriters.h"
+#include "platform/Version.h"
 #include "report/SamplePathReport.h"
 
 #include "bank/BankMap.h"
@@ -19,13 +20,13 @@ const std::string begin = "5 Mar 2026 9:03:00am";
 TEST(BuildOkLogTest, StampVersionAndConversionDetails) {
     BankMap bankMap;
     EXPECT_EQ(composeBuildOk(bankMap, now, ""),
-              "Soundbank build OK. \t\t\t[5 Mar 2026 9:04:05am]\n{version 4.13 }\n");
+              "Soundbank build OK. \t\t\t[5 Mar 2026 9:04:05am]\n{version " + std::string(vtb::versionText) + " }\n");
 
     bankMap.conversionDetails = {"Piano: loop moved", "Piano: bits reduced"};
     bankMap.conversionDetailsInstrumentCount = 1;
     EXPECT_EQ(composeBuildOk(bankMap, now, begin),
               "Soundbank build OK. \t\t\t[5 Mar 2026 9:04:05am ; begin at 5 Mar 2026 9:03:00am]\n"
-              "{version 4.13 }\n"
+              "{version " + std::string(vtb::versionText) + " }\n"
               "\n\nDetailed information for instrument format conversion found in 1 instrument\n------\n"
               "Piano: loop moved\nPiano: bits reduced\n");
 
@@ -40,7 +41,7 @@ TEST(BuildOkLogTest, ReplacesTheLogWithTheCurrentTime) {
     BankMap bankMap;
     ASSERT_TRUE(writeBuildOk(bankMap, scratch.file("bank.log"), begin));
     const std::string written = scratch.read("bank.log");
-    const std::string tail = " ; begin at 5 Mar 2026 9:03:00am]\r\n{version 4.13 }\r\n";
+    const std::string tail = " ; begin at 5 Mar 2026 9:03:00am]\r\n{version " + std::string(vtb::versionText) + " }\r\n";
     ASSERT_GT(written.size(), tail.size());
     EXPECT_EQ(written.rfind("Soundbank build OK. \t\t\t[", 0), 0u);
     EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
@@ -51,7 +52,7 @@ TEST(NandReportTest, HeadingDependsOnTheResultAndTheLineCount) {
     EXPECT_FALSE(composeNandReport(bankMap, now, begin, 2).has_value());
 
     const std::string heading =
-        "\t\t\t\t\t[5 Mar 2026 9:04:05am ; begin at 5 Mar 2026 9:03:00am]\n{version 4.13 }\n";
+        "\t\t\t\t\t[5 Mar 2026 9:04:05am ; begin at 5 Mar 2026 9:03:00am]\n{version " + std::string(vtb::versionText) + " }\n";
     bankMap.addNandLine("first report");
     EXPECT_EQ(composeNandReport(bankMap, now, begin, 1),
               heading + "\nInformation about soundbank\n------\nfirst report\n");
@@ -59,7 +60,7 @@ TEST(NandReportTest, HeadingDependsOnTheResultAndTheLineCount) {
               heading + "\nIssue about soundbank\n------\nfirst report\n");
     bankMap.addNandLine("second report");
     EXPECT_EQ(composeNandReport(bankMap, now, "", 2),
-              "\t\t\t\t\t[5 Mar 2026 9:04:05am]\n{version 4.13 }\n"
+              "\t\t\t\t\t[5 Mar 2026 9:04:05am]\n{version " + std::string(vtb::versionText) + " }\n"
               "\n2 Issues about soundbank\n------\nfirst report\nsecond report\n");
 }
 
