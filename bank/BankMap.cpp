@@ -235,7 +235,7 @@ std::vector<const DrumsetRecord*> BankMap::drumsets() const {
 }
 
 int BankMap::pageTableSize() const {
-    return targetId_ == 12 || targetId_ == 27 || targetId_ == 41 ? 16 : 64;
+    return targetOfId(targetId_).pageTableSize;
 }
 
 int BankMap::tableLength(bool withVariationLists) const {

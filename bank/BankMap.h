@@ -3,6 +3,8 @@
 // exclusion groups, the MIDI mapping table built from them, and the issue and information lists that
 // the compilation collects.
 
+#include "kernel/TargetFormat.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -135,7 +137,7 @@ class BankMap {
   private:
     void buildGroupTable(DrumsetRecord& drumset);
 
-    int targetId_ = 6400;
+    int targetId_ = targetSNDD;
     bool key32InUse_ = false;
     std::array<std::vector<ProgramAssignment>, midiProgramCount> programs_;
     std::vector<std::unique_ptr<DrumsetRecord>> drumsetRecords_;

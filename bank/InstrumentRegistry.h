@@ -2,6 +2,7 @@
 // Everything one compilation compiles: one entry per instrument file and one per drumset.
 
 #include "bank/RegistryEntry.h"
+#include "kernel/TargetFormat.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,7 @@ class InstrumentRegistry {
         return *entries_[static_cast<std::size_t>(index)];
     }
 
-    int targetId = 6400;
+    int targetId = targetSNDD;
     // Flags word carried into the instrument part; value 32 means instrument names are stored.
     std::uint16_t flags = 0;
     // Running lengths of the instrument part in words, without and with instrument names.

@@ -37,44 +37,15 @@ constexpr const char* keyLengthInvalid = "Error: Encryption key must be 32 or 12
 } // namespace
 
 std::string_view targetKeyword(int targetId) {
-    switch (targetId) {
-    case targetSNDF:
-        return "SNDF";
-    case targetSNDE:
-        return "SNDE";
-    case targetSNDB:
-        return "SNDB";
-    case targetSNDA:
-        return "SNDA";
-    default:
-        return "SNDD";
-    }
+    return targetOfId(targetId).keyword;
 }
 
 int targetIdOf(std::string_view targetFormat) {
-    if (targetFormat == "SNDF")
-        return targetSNDF;
-    if (targetFormat == "SNDE")
-        return targetSNDE;
-    if (targetFormat == "SNDB")
-        return targetSNDB;
-    if (targetFormat == "SNDA")
-        return targetSNDA;
-    return targetSNDD;
+    return compiledTargetOf(targetFormat).id;
 }
 
 std::uint32_t blockSizeOf(int targetId) {
-    switch (targetId) {
-    case targetSNDF:
-        return 0x800000;
-    case targetSNDE:
-    case targetSNDB:
-        return 0x400000;
-    case targetSNDA:
-        return 0x40000;
-    default:
-        return 0x1000000;
-    }
+    return targetOfId(targetId).blockSize;
 }
 
 bool readCompileSettings(const SoundBank& bank, std::string_view base, CompileSettings& settings,
@@ -135,9 +106,7 @@ bool readCompileSettings(const SoundBank& bank, std::string_view base, CompileSe
                 messages += line + "\n";
                 bankMap.addInformation(line);
                 settings.flags |= settings_flags::no32BitKey;
-                if (!nandBootKeyTest) {
-                    messages += "\tThe NAND flash boot test of the key is not available in this build.\n";
-                } else if (!nandBootKeyTest(keyText)) {
+                if (!nandBootKeyTest(keyText)) {
                     const std::string warning =
                         "\t! this key is not compatible with NandFlash Boot ! See Korvis/Doc";
                     messages += warning + "\n";

@@ -1,6 +1,8 @@
 #pragma once
 // The settings of one compilation, read from the root attributes of the bank document.
 
+#include "kernel/TargetFormat.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,22 +23,10 @@ inline constexpr std::uint16_t nandFlash4k = 16;
 inline constexpr std::uint16_t instrumentNames = 32;
 } // namespace settings_flags
 
-// Numeric targets.
-inline constexpr int targetSNDF = 7200;
-inline constexpr int targetSNDD = 6400;
-inline constexpr int targetSNDE = 41;
-inline constexpr int targetSNDB = 27;
-inline constexpr int targetSNDA = 12;
-
 // Compile modes.
 inline constexpr int compileParameters = 1;
 inline constexpr int compileSamples = 2;
 inline constexpr int compileBoth = 3;
-
-// NAND flash memory types.
-inline constexpr int nandNone = 0;
-inline constexpr int nand2k = 1;
-inline constexpr int nand4k = 2;
 
 struct CompileSettings {
     int targetId = targetSNDD;
@@ -82,10 +72,9 @@ using NandBootKeyTest = std::function<bool(std::string_view key128)>;
 
 // Reads the settings of `bank`. `base` is the path of the outputs without suffix (for the default map
 // file). Messages go to `messages`, issues and information lines to `bankMap`. False when the
-// compilation must stop now (a bad encryption key); the reason is then in `messages`. Without a
-// `nandBootKeyTest` a 128-bit key is used untested and a note says so in `messages`.
+// compilation must stop now (a bad encryption key); the reason is then in `messages`.
 [[nodiscard]] bool readCompileSettings(const SoundBank& bank, std::string_view base,
                                        CompileSettings& settings, std::string& messages, BankMap& bankMap,
-                                       const NandBootKeyTest& nandBootKeyTest = {});
+                                       const NandBootKeyTest& nandBootKeyTest);
 
 } // namespace vtb

@@ -112,7 +112,7 @@ void SamplePart::addEntry(const SampleEntryRequest& request) {
 
 void SamplePart::setNandType(int type) {
     nandType_ = type;
-    halfPage_ = type == samplePartNand2k ? 512 : type == samplePartNand4k ? 1024 : 0;
+    halfPage_ = type == nand2k ? 512 : type == nand4k ? 1024 : 0;
 }
 
 int SamplePart::checkBlockSize(std::optional<std::int64_t> newSize) {

@@ -5,6 +5,7 @@
 // the entries, their ordering, the block-size checks, the space estimate, the NAND flash filler and the
 // reports that read only the entries.
 
+#include "kernel/TargetFormat.h"
 #include "sample/SampleEntrySink.h"
 
 #include <cstdint>
@@ -13,20 +14,6 @@
 #include <vector>
 
 namespace vtb {
-
-// Target ids the sample part distinguishes (the numeric ids of the compile settings).
-namespace sample_part_target {
-inline constexpr int sndf = 7200;
-inline constexpr int sndd = 6400;
-inline constexpr int snde = 41;
-inline constexpr int sndb = 27;
-inline constexpr int snda = 12;
-} // namespace sample_part_target
-
-// NAND flash memory types.
-inline constexpr int samplePartNandNone = 0;
-inline constexpr int samplePartNand2k = 1;
-inline constexpr int samplePartNand4k = 2;
 
 struct SampleEntry {
     std::string name;
@@ -95,7 +82,7 @@ class SamplePart final : public SampleEntrySink {
 
     void setTarget(int targetId) { target_ = targetId; }
     [[nodiscard]] int target() const { return target_; }
-    [[nodiscard]] bool sndf() const { return target_ == sample_part_target::sndf; }
+    [[nodiscard]] bool sndf() const { return target_ == targetSNDF; }
     // 0 none, 1 NAND 2k, 2 NAND 4k; the half page follows (512 or 1024 words, else 0).
     void setNandType(int type);
     [[nodiscard]] int nandType() const { return nandType_; }
@@ -148,8 +135,8 @@ class SamplePart final : public SampleEntrySink {
     SampleMessageList large_;
     SampleMessageList remarks_;
     std::vector<SampleDirectoryCount> directories_;
-    int target_ = sample_part_target::sndd;
-    int nandType_ = samplePartNandNone;
+    int target_ = targetSNDD;
+    int nandType_ = nandNone;
     std::int64_t halfPage_ = 0;
 };
 

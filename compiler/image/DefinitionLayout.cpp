@@ -1,6 +1,6 @@
 #include "compiler/image/DefinitionLayout.h"
 
-#include "compiler/CompileSettings.h"
+#include "kernel/TargetFormat.h"
 #include "platform/LittleEndian.h"
 
 #include <algorithm>

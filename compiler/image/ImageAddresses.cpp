@@ -1,6 +1,6 @@
 #include "compiler/image/ImageAddresses.h"
 
-#include "compiler/CompileSettings.h"
+#include "kernel/TargetFormat.h"
 #include "compiler/image/ImageHeader.h"
 
 #include <cstdio>

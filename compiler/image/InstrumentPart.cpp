@@ -3,7 +3,7 @@
 #include "bank/BankMap.h"
 #include "bank/InstrumentRegistry.h"
 #include "bank/MessageFormat.h"
-#include "compiler/CompileSettings.h"
+#include "kernel/TargetFormat.h"
 #include "compiler/image/DefinitionLayout.h"
 #include "compiler/image/FillWords.h"
 #include "compiler/image/MemoryImage.h"

@@ -20,9 +20,6 @@
 namespace vtb {
 namespace {
 
-// Registry target id of SNDF banks.
-constexpr int sndfTargetId = 7200;
-
 std::string lowerHex(std::uint64_t value) {
     std::ostringstream text;
     text << std::hex << value;
@@ -147,7 +144,7 @@ void LoadingSession::reportConversion(BankMap&, std::string_view, std::string_vi
 int LoadingSession::loadInstruments(InstrumentRegistry& registry, const DirectoryList& directories,
                                     const LoadingRequest& request) {
     const int entryCount = registry.count();
-    const bool sndf = registry.targetId == sndfTargetId;
+    const bool sndf = registry.targetId == targetSNDF;
     const std::string target = targetFormat();
     int instrumentsDone = 0;
     for (int index = 0; index < entryCount; ++index) {

@@ -11,11 +11,6 @@
 
 namespace vtb {
 
-static_assert(sample_part_target::sndf == targetSNDF && sample_part_target::sndd == targetSNDD &&
-              sample_part_target::snde == targetSNDE && sample_part_target::sndb == targetSNDB &&
-              sample_part_target::snda == targetSNDA);
-static_assert(samplePartNandNone == nandNone && samplePartNand2k == nand2k && samplePartNand4k == nand4k);
-
 namespace {
 
 // The consistency check runs once per compilation, at the first operation that needs the entries.

@@ -46,10 +46,10 @@ struct Fit {
 
 int samplePageShift(int targetId) {
     switch (targetId) {
-    case sample_part_target::snda:
+    case targetSNDA:
         return 18;
-    case sample_part_target::sndb:
-    case sample_part_target::snde:
+    case targetSNDB:
+    case targetSNDE:
         return 22;
     default:
         return 24;
@@ -355,12 +355,12 @@ bool SamplePlacer::writeEntry(std::size_t entryIndex, std::size_t blockIndex) {
     }
 
     const int target = part_.target();
-    const bool sndb = target == sample_part_target::sndb;
+    const bool sndb = target == targetSNDB;
     const std::size_t channel = entry.rightChannel() && stream.channels() > 1 ? 1 : 0;
     const std::int64_t wanted = std::max<std::int64_t>(entry.length(), 0);
     const std::int64_t available = std::clamp<std::int64_t>(stream.frames() - entry.first, 0, wanted);
     // On these targets a sample that ends 8 frames past its file ends in silence from its file's last frame.
-    const bool silentTail = (target == sample_part_target::snda || target == sample_part_target::sndb) &&
+    const bool silentTail = (target == targetSNDA || target == targetSNDB) &&
                             wanted - available == 8 && available >= 1;
     const std::int64_t readable = silentTail ? available - 1 : available;
     std::vector<std::vector<std::int32_t>> frames;

@@ -1,6 +1,7 @@
 #include "compiler/CompileSettings.h"
 
 #include "bank/BankMap.h"
+#include "compiler/image/SampleEncryption.h"
 #include "bank/Drumset.h"
 #include "bank/SoundBank.h"
 
@@ -35,7 +36,7 @@ struct Case {
 class CompileSettingsTest : public ::testing::Test {
   protected:
     // Loads a bank whose root carries `attributes` and reads its settings.
-    bool read(const std::string& attributes, const NandBootKeyTest& keyTest = {}) {
+    bool read(const std::string& attributes, const NandBootKeyTest& keyTest = keyBootsFromNand) {
         const std::string path =
             scratch.write("bank.vtb", "<soundbank Version=\"1.05\" " + attributes +
                                           "><InstrumentList/><DrumsetList/></soundbank>");

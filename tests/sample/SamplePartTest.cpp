@@ -95,7 +95,7 @@ TEST(SamplePartTest, BlockSizeChecksListTheLongerEntries) {
 
 TEST(SamplePartTest, WasteEstimateIsAFirstFitPacking) {
     SamplePart part;
-    part.setTarget(sample_part_target::sndd);
+    part.setTarget(targetSNDD);
     (void)part.checkBlockSize(0x100);                   // 512 bytes per block
     part.addEntry(request("a", "/s", 0, 0x7F, mono16)); // 256 bytes
     part.addEntry(request("b", "/s", 0, 0xBF, mono16)); // 384 bytes
@@ -122,8 +122,8 @@ class NandFillerTest : public ::testing::TestWithParam<FillerCase> {};
 TEST_P(NandFillerTest, FillerWordsBeforeTheEntry) {
     const FillerCase& c = GetParam();
     SamplePart part;
-    part.setTarget(sample_part_target::sndf);
-    part.setNandType(samplePartNand2k);
+    part.setTarget(targetSNDF);
+    part.setNandType(nand2k);
     part.addEntry(request("s", "/s", static_cast<int>(c.first), static_cast<int>(c.last), mono16,
                           static_cast<int>(c.firstLooped)));
     EXPECT_EQ(part.nandFiller(part.entries()[0], static_cast<std::uint64_t>(c.address)), c.expected);
@@ -144,11 +144,11 @@ INSTANTIATE_TEST_SUITE_P(Pages, NandFillerTest,
 
 TEST(SamplePartTest, NoFillerWithoutNandFlash) {
     SamplePart part;
-    part.setTarget(sample_part_target::sndf);
+    part.setTarget(targetSNDF);
     part.addEntry(request("s", "/s", 0, 99, mono16));
     EXPECT_EQ(part.nandFiller(part.entries()[0], 0), -1);
     EXPECT_EQ(part.prefixWords(part.entries()[0], 0), 2);
-    part.setTarget(sample_part_target::sndd);
+    part.setTarget(targetSNDD);
     EXPECT_EQ(part.prefixWords(part.entries()[0], 0), 0);
 }
 

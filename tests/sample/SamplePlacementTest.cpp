@@ -111,7 +111,7 @@ TEST_F(SamplePlacementTest, EightBitEntriesShareWordsHighLaneFirst) {
     const int b = addSample("b.wav", pcmWav(1, 8, {7, -7}));
     addEntry("a.wav", a, 0, 3, src8out8);
     addEntry("b.wav", b, 0, 1, src8out8);
-    setUpImage(sample_part_target::sndd, 0x1000, 0x2000, 0x1000000);
+    setUpImage(targetSNDD, 0x1000, 0x2000, 0x1000000);
 
     ASSERT_EQ(place(), 0);
     EXPECT_EQ(part.unplacedCount(), 0);
@@ -132,7 +132,7 @@ TEST_F(SamplePlacementTest, SndfEntriesArePrecededByTwoZeroWords) {
     const int narrow = addSample("narrow.wav", pcmWav(1, 8, {16, -16, 1}));
     addEntry("narrow.wav", narrow, 0, 2, src8out8);
     addEntry("wide.wav", wide, 0, 3, src16out16);
-    setUpImage(sample_part_target::sndf, 0x1000, 0x2000, 0x800000);
+    setUpImage(targetSNDF, 0x1000, 0x2000, 0x800000);
 
     ASSERT_EQ(place(), 0);
     // 16-bit data takes whole words and always reads as high byte; 8-bit data follows in the high lane.
@@ -153,7 +153,7 @@ TEST_F(SamplePlacementTest, EncryptedSndfWordsAreTheKeystreamOfTheirAddresses) {
     const int narrow = addSample("narrow.wav", pcmWav(1, 8, {16, -16, 1}));
     addEntry("narrow.wav", narrow, 0, 2, src8out8);
     addEntry("wide.wav", wide, 0, 3, src16out16);
-    setUpImage(sample_part_target::sndf, 0x1000, 0x2000, 0x800000);
+    setUpImage(targetSNDF, 0x1000, 0x2000, 0x800000);
     ASSERT_EQ(place(), 0);
 
     std::vector<std::uint16_t> expected = {0, 0, 0x1234, 0x5678, 0xFFFE, 0x0001,
@@ -168,7 +168,7 @@ TEST_F(SamplePlacementTest, EncryptedSndfWordsAreTheKeystreamOfTheirAddresses) {
 TEST_F(SamplePlacementTest, PageAndEightBitSourceUsedAsSixteenBits) {
     const int index = addSample("low.wav", pcmWav(1, 8, {3, -1}));
     addEntry("low.wav", index, 0, 1, src8out16);
-    setUpImage(sample_part_target::snda, 0x123456, 0x123556, 0x40000);
+    setUpImage(targetSNDA, 0x123456, 0x123556, 0x40000);
 
     ASSERT_EQ(place(), 0);
     EXPECT_EQ(pool.record(index).mapping.address, 0x123456);
@@ -185,7 +185,7 @@ TEST_F(SamplePlacementTest, StereoFileUsedAsLeftAndRight) {
     // The consistency check adds the right channel first.
     addEntry("st.wav", index, 0, 2, stereoSrc16out16 | rightChannel);
     addEntry("st.wav", index, 0, 2, stereoSrc16out16);
-    setUpImage(sample_part_target::sndd, 0x1000, 0x2000, 0x1000000);
+    setUpImage(targetSNDD, 0x1000, 0x2000, 0x1000000);
 
     ASSERT_EQ(place(), 0);
     const SampleMapping& mapping = pool.record(index).mapping;
@@ -218,7 +218,7 @@ TEST_P(SampleTailTest, FramesBeyondTheFileAreFilled) {
     const TailCase& c = GetParam();
     const int index = addSample("short.wav", pcmWav(1, 16, ramp(10, 100)));
     addEntry("short.wav", index, 0, 9 + c.extraFrames, src16out16);
-    setUpImage(c.target, 0x1000, 0x2000, c.target == sample_part_target::snda ? 0x40000 : 0x400000);
+    setUpImage(c.target, 0x1000, 0x2000, c.target == targetSNDA ? 0x40000 : 0x400000);
 
     ASSERT_EQ(place(), 0);
     EXPECT_EQ(test::stagedWords(image, 0x1000 + 9, c.tail.size()), c.tail);
@@ -233,21 +233,21 @@ TEST_P(SampleTailTest, FramesBeyondTheFileAreFilled) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SampleTailTest,
     ::testing::Values(
-        TailCase{"OneFrameSilent", sample_part_target::sndd, 1, {109, 0}, ""},
-        TailCase{"EightFramesSilent", sample_part_target::sndd, 8, {109, 0, 0, 0, 0, 0, 0, 0, 0}, ""},
+        TailCase{"OneFrameSilent", targetSNDD, 1, {109, 0}, ""},
+        TailCase{"EightFramesSilent", targetSNDD, 8, {109, 0, 0, 0, 0, 0, 0, 0, 0}, ""},
         TailCase{"FewFramesRepeatTheLast",
-                 sample_part_target::sndd,
+                 targetSNDD,
                  5,
                  {109, 109, 109, 109, 109, 109},
                  "Warning! Using more sample data than its length (+0x5)"},
         TailCase{"ManyFramesGetTheMarker",
-                 sample_part_target::sndb,
+                 targetSNDB,
                  12,
                  {109, 0xF157, 0xF157, 0xF157, 0xF157, 0xF157, 0xF157, 0xF157, 0xF157, 0xF157, 0xF157, 0xF157,
                   0xF157},
                  "Warning! Using more sample data than its length (+0xc)"},
         // A one-shot on these targets ends in silence from the file's last frame.
-        TailCase{"OneShotEndsSilent", sample_part_target::snda, 8, {0, 0, 0, 0, 0, 0, 0, 0, 0}, ""}),
+        TailCase{"OneShotEndsSilent", targetSNDA, 8, {0, 0, 0, 0, 0, 0, 0, 0, 0}, ""}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SamplePlacementTest, UnreadableSamplesAreListedAsMissing) {
@@ -262,7 +262,7 @@ TEST_F(SamplePlacementTest, UnreadableSamplesAreListedAsMissing) {
     packaged.last = 6;
     packaged.code = src16out16;
     part.addEntry(packaged);
-    setUpImage(sample_part_target::sndd, 0x1000, 0x2000, 0x1000000);
+    setUpImage(targetSNDD, 0x1000, 0x2000, 0x1000000);
 
     ASSERT_EQ(place(), 0);
     EXPECT_EQ(part.unplacedCount(), 0);
@@ -276,7 +276,7 @@ TEST_F(SamplePlacementTest, UnreadableSamplesAreListedAsMissing) {
 TEST_F(SamplePlacementTest, EntryWithoutRoomStaysUnplaced) {
     const int index = addSample("big.wav", pcmWav(1, 16, ramp(40)));
     addEntry("big.wav", index, 0, 39, src16out16);
-    setUpImage(sample_part_target::sndd, 0x1000, 0x1020, 0x1000000);
+    setUpImage(targetSNDD, 0x1000, 0x1020, 0x1000000);
     ASSERT_EQ(place(), 0);
     EXPECT_EQ(part.unplacedCount(), 1);
     EXPECT_FALSE(pool.record(index).mapping.mapped);
@@ -286,7 +286,7 @@ TEST_F(SamplePlacementTest, EntryLongerThanTheBlockSizeRunsIntoTheNextBlock) {
     const int index = addSample("long.wav", pcmWav(1, 16, ramp(0x500)));
     addEntry("long.wav", index, 0, 0x4FF, src16out16);
     // Two blocks of 0x400 words with 16 reserved words at each boundary.
-    setUpImage(sample_part_target::sndd, 0x1000, 0x1800, 0x400);
+    setUpImage(targetSNDD, 0x1000, 0x1800, 0x400);
     EXPECT_EQ(part.large().size(), 1);
 
     ASSERT_EQ(place(), 0);
@@ -300,8 +300,8 @@ TEST_F(SamplePlacementTest, EntryLongerThanTheBlockSizeRunsIntoTheNextBlock) {
 TEST_F(SamplePlacementTest, NandFlashDataEndsOnTheLastWordOfAPage) {
     const int index = addSample("n.wav", pcmWav(1, 16, ramp(100, 1)));
     addEntry("n.wav", index, 0, 99, src16out16, 0);
-    part.setNandType(samplePartNand2k);
-    setUpImage(sample_part_target::sndf, 0x1000, 0x2000, 0x800000);
+    part.setNandType(nand2k);
+    setUpImage(targetSNDF, 0x1000, 0x2000, 0x800000);
 
     ASSERT_EQ(place(), 0);
     // 922 filler words, two words of 0, then the 100 frames: the last at 0x1000 + 1023.
@@ -327,7 +327,7 @@ TEST_F(SamplePlacementTest, SixteenBitEntriesFillTheBlockBeforeEightBitOnes) {
     addEntry("c.wav", c, 0, 4, src8out8);
     addEntry("a.wav", a, 0, 5, src16out16);
     addEntry("d.wav", d, 0, 4, src8out8);
-    setUpImage(sample_part_target::sndd, 0x1000, 0x2000, 0x1000000);
+    setUpImage(targetSNDD, 0x1000, 0x2000, 0x1000000);
 
     ASSERT_EQ(place(), 0);
     EXPECT_EQ(entryNamed("a.wav").address, 0x1000);
@@ -344,7 +344,7 @@ TEST_F(SamplePlacementTest, StopRequestEndsThePlacementAfterTheCurrentEntry) {
     const int b = addSample("b.wav", pcmWav(1, 16, ramp(3)));
     addEntry("a.wav", a, 0, 3, src16out16);
     addEntry("b.wav", b, 0, 2, src16out16);
-    setUpImage(sample_part_target::sndd, 0x1000, 0x2000, 0x1000000);
+    setUpImage(targetSNDD, 0x1000, 0x2000, 0x1000000);
 
     SamplePlacer placer(part, pool, image);
     int polls = 0;
@@ -364,7 +364,7 @@ TEST_F(SamplePlacementTest, SndfPeakNormalisationAppliesAcrossChunks) {
         values.push_back(frame % 512 - 256);
     const int index = addSample("deep.wav", pcmWav(1, 24, values));
     addEntry("deep.wav", index, 0, 29999, 0x20 | 0x02);
-    setUpImage(sample_part_target::sndf, 0x10000, 0x20000, 0x800000);
+    setUpImage(targetSNDF, 0x10000, 0x20000, 0x800000);
 
     ASSERT_EQ(place(), 0);
     EXPECT_EQ(pool.record(index).mapping.bitScaling, 14);
