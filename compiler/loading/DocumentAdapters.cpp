@@ -186,10 +186,4 @@ std::string CompilerLink::applyAttribute(std::string_view element, int layer, in
     return compiler_.applyAttribute(element, layer, split, subIndex, attribute, value);
 }
 
-// --- UnchangedAdaptation -------------------------------------------------------------------------------
-
-bool UnchangedAdaptation::adaptToTarget(InstrumentDocument&, std::string_view) {
-    return true;
-}
-
 } // namespace vtb

@@ -106,12 +106,4 @@ class CompilerLink final : public InstrumentCompilerLink {
     InstrumentCompiler& compiler_;
 };
 
-// The adaptation to the target until the rules that rewrite instruments for a target exist: it changes
-// nothing, removes nothing and has nothing to report.
-class UnchangedAdaptation final : public InstrumentAdaptation {
-  public:
-    bool adaptToTarget(InstrumentDocument& document, std::string_view targetFormat) override;
-    [[nodiscard]] bool removedLayersOrSplits() const override { return false; }
-};
-
 } // namespace vtb

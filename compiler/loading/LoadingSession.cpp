@@ -97,8 +97,10 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
             const std::string legacy = instrumentFile(directory, name, extension);
             if (isFile(legacy)) {
                 lastLoadWasLegacy_ = true;
-                lastLoadMessage_ = "'" + legacy + "' - Legacy instruments (.sbi/.sai) cannot be imported yet";
-                return false;
+                if (!importLegacyInstrument(legacy, lastLoadMessage_))
+                    return false;
+                registerSamples();
+                return true;
             }
         }
         return false;
@@ -138,8 +140,6 @@ int LoadingSession::compileInstrument(std::vector<std::uint16_t>* destination, s
     }
     return words;
 }
-
-void LoadingSession::reportConversion(BankMap&, std::string_view, std::string_view, bool, bool) {}
 
 int LoadingSession::loadInstruments(InstrumentRegistry& registry, const DirectoryList& directories,
                                     const LoadingRequest& request) {

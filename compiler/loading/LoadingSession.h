@@ -3,6 +3,7 @@
 // that every instrument of the bank passes through in turn, and the loading of all registered
 // instruments with their sizes and page estimates.
 
+#include "compiler/PendingOperations.h"
 #include "compiler/loading/DocumentAdapters.h"
 #include "instrument/InstrumentDocument.h"
 #include "kernel/InstrumentCompiler.h"
@@ -80,11 +81,6 @@ class LoadingSession {
     // request, else the number of load errors of the registry.
     int loadInstruments(InstrumentRegistry& registry, const DirectoryList& directories,
                         const LoadingRequest& request);
-
-    // Hands the adaptation notes of the loaded instrument to the compilation. The adaptation to the
-    // target does not rewrite instruments yet, so there is nothing to hand on.
-    void reportConversion(BankMap& bankMap, std::string_view target, std::string_view instrumentName,
-                          bool detailed, bool fromPackage);
 
     InstrumentDocument document;
     InstrumentCompiler compiler;

@@ -6,9 +6,9 @@
 #include "bank/SoundBank.h"
 #include "compiler/CompileJob.h"
 #include "compiler/CompileSettings.h"
-#include "compiler/PipelineStages.h"
 
 #include "support/ScratchDirectory.h"
+#include "support/ScriptedStages.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +44,14 @@ class PipelineDriverTest : public ::testing::Test {
   protected:
     // Writes the bank with these root attributes and lists and compiles it with `stages`.
     bool compile(const std::string& attributes, const std::string& instruments, const std::string& drumsets,
-                 const PipelineStages& stages = {}) {
+                 const test::StageScript& stages = {}) {
         const std::string path = scratch.write(
             "bank.vtb", "<soundbank Version=\"1.05\" " + attributes + "><InstrumentList>" + instruments +
                             "</InstrumentList><DrumsetList>" + drumsets + "</DrumsetList></soundbank>");
         EXPECT_TRUE(bank.load(path));
         job.takeTargetFormatFromBank();
-        return runPipeline(job, false, stages);
+        test::ScriptedStages scripted(stages);
+        return runPipeline(job, false, scripted);
     }
 
     void instrumentFile(const std::string& name) { scratch.write("inst/" + name, ""); }
@@ -190,7 +191,7 @@ class PipelineDriverStage3Test : public PipelineDriverTest {
                        R"(<Drumset Name="Kit" Path="." Active="1" Program="0" Variation="1"/>)", stages);
     }
 
-    PipelineStages stages;
+    test::StageScript stages;
     bool loaderCalled = false;
     double progressAtLoad = -1;
     bool stopSeen = false;
@@ -200,7 +201,7 @@ class PipelineDriverStage3Test : public PipelineDriverTest {
 };
 
 TEST_F(PipelineDriverStage3Test, RegistryAndGroupsAsTheLoaderSeesThem) {
-    // The driver goes on after the loader: the next operation it needs is missing in this test.
+    // The driver goes on after the loader: the next operation it needs is not scripted in this test.
     EXPECT_FALSE(compileKitAndPianos());
     ASSERT_TRUE(loaderCalled);
     // Drum instruments before their drumset; the two piano entries are one instrument.
@@ -210,12 +211,7 @@ TEST_F(PipelineDriverStage3Test, RegistryAndGroupsAsTheLoaderSeesThem) {
     // 0x1000 + header + table: 16 pages, 129, one drumset, terminators and two programs of one entry each.
     EXPECT_EQ(firstInstrumentAddress, 0x1000u + 0xE8 + 16 + 129 + 3 + 3 + 4 + 4);
     EXPECT_EQ(job.stage.load(), 3);
-    EXPECT_NE(job.messages.find("the program assignment report is not available in this build"),
-              std::string::npos);
-    // The reason is in the issue log as well.
-    EXPECT_NE(scratch.read("bank.log").find("Stopped at stage 3: the program assignment report is not "
-                                            "available in this build; nothing generated.\r\n"),
-              std::string::npos);
+    EXPECT_NE(job.messages.find("writeProgramReport is not scripted in this test"), std::string::npos);
 }
 
 TEST_F(PipelineDriverStage3Test, AbortDuringTheEntriesTakesEffectWhenStage3Starts) {
@@ -234,17 +230,6 @@ TEST_F(PipelineDriverStage3Test, AbortDuringTheEntriesTakesEffectWhenStage3Start
     EXPECT_EQ(registered.size(), 6u);
     EXPECT_NE(job.messages.find("Reading instrument definition ...\n"), std::string::npos);
     EXPECT_EQ(job.messages.find("not available"), std::string::npos);
-}
-
-TEST_F(PipelineDriverStage3Test, WithoutTheLoaderTheDriverSaysWhatIsMissing) {
-    const PipelineStages none;
-    stages = none;
-    EXPECT_FALSE(compileKitAndPianos());
-    EXPECT_EQ(job.stage.load(), 3);
-    EXPECT_NE(
-        job.messages.find(
-            "Stopped at stage 3: instrument loading is not available in this build; nothing generated.\n"),
-        std::string::npos);
 }
 
 TEST_F(PipelineDriverStage3Test, StaleOutputsAreDeletedExceptTheMapThatIsRead) {
@@ -375,7 +360,8 @@ struct FullRun {
                 "</InstrumentList><DrumsetList/></soundbank>");
         EXPECT_TRUE(bank.load(path));
         job.takeTargetFormatFromBank();
-        return runPipeline(job, false, stages);
+        test::ScriptedStages scripted(stages);
+        return runPipeline(job, false, scripted);
     }
 
     [[nodiscard]] bool exists(const std::string& name) const {
@@ -391,7 +377,7 @@ struct FullRun {
     Drumset drumset;
     SoundBank bank{drumset};
     CompileJob job{bank, drumset};
-    PipelineStages stages;
+    test::StageScript stages;
     std::vector<std::string> calls;
     int missingSamples = 0;
     std::uint64_t sampleBytes = 0x1000;

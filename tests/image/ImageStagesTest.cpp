@@ -1,4 +1,4 @@
-#include "compiler/image/ImageStages.h"
+#include "compiler/stages/ImageStages.h"
 
 #include "bank/BankMap.h"
 #include "bank/DirectoryList.h"
@@ -8,7 +8,6 @@
 #include "bank/TuningList.h"
 #include "compiler/CompileJob.h"
 #include "compiler/CompileSettings.h"
-#include "compiler/PipelineStages.h"
 
 #include "ImageTestSupport.h"
 #include "support/PipelineContextObjects.h"
@@ -55,15 +54,13 @@ TEST_F(ImageStagesTest, ParametersOnlyBankIsWrittenWithHeaderTableAndDefinitions
     ASSERT_TRUE(bankMap.assignInstrument(5, 2, organ));
     registry.partLength = 0x30;
 
-    PipelineStages stages;
-    auto session = std::make_shared<ImageSession>();
     ImageCollaborators collaborators;
     collaborators.sampleTotals = [](PipelineContext&) { return SampleTotals{}; };
     collaborators.definitionCompiler = [](PipelineContext&) -> std::unique_ptr<DefinitionCompiler> {
         return std::make_unique<SizedCompiler>(
             std::map<std::string, std::size_t>{{"piano", 0x10}, {"organ", 0x20}});
     };
-    addImageStages(stages, session, collaborators);
+    ImageStages stages(collaborators);
 
     stages.computeSampleAddresses(context);
     EXPECT_EQ(settings.endAddress, 0x1000000u);
@@ -122,12 +119,9 @@ TEST_F(ImageStagesTest, NandSampleStartAndHints) {
     settings.flags = settings_flags::relocatable | settings_flags::nandFlash;
     bankMap.configure(targetSNDF, false);
     registry.partLength = 0x1000;
-    PipelineStages stages;
-    auto session = std::make_shared<ImageSession>();
     ImageCollaborators collaborators;
     collaborators.sampleTotals = [](PipelineContext&) { return SampleTotals{0x30000, 1, 0}; };
-    addImageStages(stages, session, collaborators);
-    EXPECT_FALSE(stages.buildInstrumentPart);
+    ImageStages stages(collaborators);
 
     stages.computeSampleAddresses(context);
     // 0x10000 + 0xE8 + 196 + 0x1000 rounded up to 64K words, as the sample data exceeds 0x20000 bytes.
@@ -143,9 +137,7 @@ TEST_F(ImageStagesTest, UnwritableOutputGivesResult17) {
     settings.compileMode = compileSamples;
     settings.startAddress = 0x100000;
     settings.endAddress = 0x200000;
-    PipelineStages stages;
-    auto session = std::make_shared<ImageSession>();
-    addImageStages(stages, session, {});
+    ImageStages stages({});
     ASSERT_EQ(stages.setUpImage(context), 0);
     const std::string blocker = scratch.write("file", "x");
     EXPECT_EQ(stages.writeBinaries(context, blocker + "/bank_PCM"), 17);

@@ -1,14 +1,14 @@
-#include "compiler/loading/LoadingStages.h"
+#include "compiler/stages/LoadingStages.h"
 
 #include "bank/Drumset.h"
 #include "bank/InstrumentRegistry.h"
 #include "bank/SoundBank.h"
 #include "compiler/CompileJob.h"
 #include "compiler/PipelineDriver.h"
-#include "compiler/PipelineStages.h"
 #include "compiler/image/InstrumentPart.h"
 
 #include "support/ScratchDirectory.h"
+#include "support/ScriptedStages.h"
 
 #include <gtest/gtest.h>
 
@@ -46,17 +46,22 @@ class DemoBankTest : public ::testing::Test {
     bool compile() {
         EXPECT_TRUE(bank.load(scratch.file("demo/demo.vtb")));
         job.takeTargetFormatFromBank();
-        PipelineStages stages;
-        addLoadingStages(stages, session);
+        // The loading operations of the compiler; every later operation is left out.
+        test::StageScript stages;
+        stages.configureSubsystems = [this](PipelineContext&, std::string_view keyword) {
+            loading.configure(keyword);
+        };
+        stages.writeLoadErrors = [](PipelineContext& context, const std::string& path) {
+            LoadingStages::writeLoadErrors(context, path);
+        };
         // Stage 3 writes the program report before it looks at the load errors; its content is not
         // what these tests are about.
         stages.writeProgramReport = [](PipelineContext&, const std::string&) {};
-        const auto load = stages.loadInstruments;
-        stages.loadInstruments = [&, load](PipelineContext& context, std::uint32_t first) {
-            const int result = load(context, first);
+        stages.loadInstruments = [&](PipelineContext& context, std::uint32_t first) {
+            const int result = loading.loadInstruments(context, first);
             progressAfterLoading = job.progress.load();
             loadErrors = context.registry.loadErrors;
-            const std::unique_ptr<DefinitionCompiler> compiler = loadingDefinitionCompiler(session)(context);
+            const std::unique_ptr<DefinitionCompiler> compiler = loading.definitionCompiler(context);
             for (int index = 0; index < context.registry.count(); ++index) {
                 const RegistryEntry& entry = context.registry.entry(index);
                 EntryState& state = entries[entry.name];
@@ -67,14 +72,16 @@ class DemoBankTest : public ::testing::Test {
             }
             return result;
         };
-        return runPipeline(job, false, stages);
+        test::ScriptedStages scripted(stages);
+        return runPipeline(job, false, scripted);
     }
 
     test::ScratchDirectory scratch;
     Drumset drumset;
     SoundBank bank{drumset};
     CompileJob job{bank, drumset};
-    std::shared_ptr<LoadingSession> session = std::make_shared<LoadingSession>();
+    LoadingStages loading;
+    LoadingSession* session = &loading.session();
     std::map<std::string, EntryState> entries;
     std::vector<std::string> loadErrors;
     double progressAfterLoading = -1;
@@ -118,7 +125,7 @@ TEST_F(DemoBankTest, UnreadableInstrumentIsALoadErrorInTheLog) {
     EXPECT_FALSE(compile());
 
     const std::string expected =
-        "'" + scratch.file("demo/drums") + "/Snare' - Error while loading instrument .vti";
+        std::string("'").append(scratch.file("demo/drums")).append("/Snare' - Error while loading instrument .vti");
     EXPECT_EQ(loadErrors, std::vector<std::string>{expected});
     EXPECT_FALSE(entries["Snare"].loaded);
     EXPECT_EQ(entries["Snare"].size, 0);

@@ -1,4 +1,4 @@
-#include "compiler/samplepart/SamplePartStages.h"
+#include "compiler/stages/SamplePartStages.h"
 
 #include "bank/BankMap.h"
 #include "bank/DirectoryList.h"
@@ -8,7 +8,6 @@
 #include "bank/TuningList.h"
 #include "compiler/CompileJob.h"
 #include "compiler/CompileSettings.h"
-#include "compiler/PipelineStages.h"
 #include "sample/SamplePool.h"
 
 #include "SampleTestFiles.h"
@@ -64,8 +63,6 @@ class SamplePartStagesTest : public ::testing::Test, protected test::PipelineCon
         settings.compileMode = compileBoth;
         settings.startAddress = 0x1000;
         settings.endAddress = 0x3000;
-        image = std::make_shared<ImageSession>();
-        session = addSamplePartStages(stages, pool, image);
     }
 
     std::string addSample(const std::string& name, const std::string& content, const UsageStats& usage) {
@@ -75,15 +72,14 @@ class SamplePartStagesTest : public ::testing::Test, protected test::PipelineCon
     }
 
     SamplePool pool;
-    PipelineStages stages;
-    std::shared_ptr<ImageSession> image;
-    std::shared_ptr<SamplePartSession> session;
+    std::unique_ptr<ImageSession> image = std::make_unique<ImageSession>();
+    SamplePartStages stages{pool, *image, nullptr};
+    SamplePartSession* session = &stages.session();
 };
 
 TEST_F(SamplePartStagesTest, MissingSampleFileIsCountedAndReported) {
     const std::string dir = scratch.file("nowhere");
     EXPECT_TRUE(pool.addSample(dir + "/gone.wav", sixteenBitUse(0, 99)));
-    ASSERT_TRUE(stages.countMissingSamples && stages.writeMissingSamples);
 
     EXPECT_EQ(stages.countMissingSamples(context), 1);
     // Asked again (stage 7), the check is not run twice.

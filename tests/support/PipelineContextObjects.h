@@ -11,7 +11,7 @@
 #include "bank/TuningList.h"
 #include "compiler/CompileJob.h"
 #include "compiler/CompileSettings.h"
-#include "compiler/PipelineStages.h"
+#include "compiler/StageOperations.h"
 #include "support/ScratchDirectory.h"
 
 namespace vtb::test {

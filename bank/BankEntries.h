@@ -1,0 +1,60 @@
+#pragma once
+// The entries of a bank or drumset document as plain records: what the compilation reads of each
+// instrument and drumset entry, with its path made usable on this host and its display name.
+
+#include "bank/TuningList.h"
+
+#include <string>
+#include <vector>
+
+namespace vtb {
+
+class InstrumentList;
+class SoundBank;
+
+struct DocumentEntry {
+    bool active = false;
+    std::string name;
+    // The entry's "Path" expanded against the document (InstrumentList::expandEntryPath).
+    std::string path;
+    std::string displayName;
+    int program = 0;
+    int variation = 0;
+    // "Volume", "CoarseTune", "FineTune", "Pan", "Decay" and "Fx".
+    TuningRecord tuning;
+    // A drum instrument's "Key", -1 when the entry has none; its "Group" name.
+    int key = -1;
+    std::string group;
+};
+
+// The element children of the document's list ("InstrumentList" or "DrumsetList"), in order.
+[[nodiscard]] std::vector<DocumentEntry> documentEntries(const InstrumentList& document, const char* listName);
+
+// Applies the compiled sizes to the bank's entries: every entry whose "Size" is not "N/A" and for whose
+// program and variation `sizeOf` gives a size takes it as its new "Size".
+template <typename SizeOf>
+void updateEntrySizes(InstrumentList& document, SizeOf sizeOf);
+
+} // namespace vtb
+
+#include "bank/InstrumentList.h"
+#include "platform/TextNumbers.h"
+
+namespace vtb {
+
+template <typename SizeOf>
+void updateEntrySizes(InstrumentList& document, SizeOf sizeOf) {
+    for (const char* listName : {"InstrumentList", "DrumsetList"}) {
+        const int count = document.entryCount(listName);
+        for (int index = 0; index < count; ++index) {
+            if (document.entryAttribute(listName, index, "Size") == "N/A")
+                continue;
+            const auto size = sizeOf(readInteger(document.entryAttribute(listName, index, "Program")),
+                                     readInteger(document.entryAttribute(listName, index, "Variation")));
+            if (size)
+                document.setEntryAttribute(listName, index, "Size", std::to_string(*size));
+        }
+    }
+}
+
+} // namespace vtb

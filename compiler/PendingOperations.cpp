@@ -1,0 +1,63 @@
+#include "compiler/PendingOperations.h"
+
+#include "bank/BankMap.h"
+#include "compiler/CompileJob.h"
+#include "compiler/CompileSettings.h"
+#include "compiler/stages/CompilerStages.h"
+
+namespace vtb {
+namespace {
+
+// Stops the compilation because `operation` is not part of this build. The reason goes into the issue
+// log too, where a user of the library can read it.
+StageResult stopNotBuilt(PipelineContext& context, std::string_view operation) {
+    const std::string reason = "Stopped at stage " + std::to_string(context.job.stage.load()) + ": " +
+                               std::string(operation) + " is not available in this build; nothing generated.";
+    context.bankMap.addIssue(reason);
+    context.job.messages += reason + "\n";
+    return stageNotBuilt;
+}
+
+} // namespace
+
+void CompilerStages::writeProgramReport(PipelineContext& context, const std::string& reportBase) {
+    context.job.messages += "The program assignment report " + reportBase + ".txt is not written by this build.\n";
+}
+
+StageResult CompilerStages::readSampleMap(PipelineContext& context) {
+    return stopNotBuilt(context, "reading the sample map");
+}
+
+StageResult placeFromMap(PipelineContext& context) {
+    context.job.messages += "Placing the samples from a sample map is not available in this build.\n";
+    return static_cast<StageResult>(1);
+}
+
+StageResult CompilerStages::writePartialMap(PipelineContext& context, const std::string&) {
+    return stopNotBuilt(context, "the unplaced-sample reports");
+}
+
+NandCheckResult CompilerStages::nandPlaybackCheck(PipelineContext& context, const std::string&) {
+    // The check only concerns SNDF soundbanks stored in NAND flash.
+    if (context.settings.nandType == nandNone || context.settings.targetId != targetSNDF)
+        return NandCheckResult::clean;
+    (void)stopNotBuilt(context, "the NAND flash playback check");
+    return NandCheckResult::notBuilt;
+}
+
+void CompilerStages::writeSampleMap(PipelineContext& context, const std::string& path) {
+    context.job.messages += "The sample map " + path + " is not written by this build.\n";
+}
+
+bool UnchangedAdaptation::adaptToTarget(InstrumentDocument&, std::string_view) {
+    return true;
+}
+
+void reportConversion(BankMap&, std::string_view, std::string_view, bool, bool) {}
+
+bool importLegacyInstrument(const std::string& legacyPath, std::string& message) {
+    message = "'" + legacyPath + "' - Legacy instruments (.sbi/.sai) cannot be imported yet";
+    return false;
+}
+
+} // namespace vtb

@@ -1,0 +1,139 @@
+#include "compiler/stages/CompilerStages.h"
+
+#include "compiler/CompileSettings.h"
+#include "report/LogWriters.h"
+
+namespace vtb {
+
+CompilerStages::CompilerStages()
+    : image_(ImageCollaborators{
+          [this](PipelineContext& context) { return loading_.definitionCompiler(context); },
+          [this](PipelineContext& context) { return samplePartTotals(samples_.session(), context.settings); }}),
+      samples_(loading_.session().pool, image_.session(), &loading_.session().reportTable) {}
+
+// --- stage 0 ---------------------------------------------------------------------------------------------
+bool CompilerStages::keyBootsFromNand(std::string_view key128) {
+    return vtb::keyBootsFromNand(key128);
+}
+
+void CompilerStages::configureSubsystems(PipelineContext&, std::string_view targetKeyword) {
+    loading_.configure(targetKeyword);
+}
+
+// --- stage 3 ---------------------------------------------------------------------------------------------
+void CompilerStages::flushSampleStatistics(PipelineContext&) {
+    // The pool keeps no statistics apart from its records: nothing to flush.
+}
+
+StageResult CompilerStages::loadInstruments(PipelineContext& context, std::uint32_t firstInstrumentAddress) {
+    return loading_.loadInstruments(context, firstInstrumentAddress);
+}
+
+void CompilerStages::writeLoadErrors(PipelineContext& context, const std::string& logPath) {
+    LoadingStages::writeLoadErrors(context, logPath);
+}
+
+int CompilerStages::countMissingSamples(PipelineContext& context) {
+    return samples_.countMissingSamples(context);
+}
+
+void CompilerStages::writeMissingSamples(PipelineContext& context, const std::string& path) {
+    samples_.writeMissingSamples(context, path);
+}
+
+void CompilerStages::writeReports(PipelineContext& context) {
+    loading_.writeReports(context);
+}
+
+void CompilerStages::computeSampleAddresses(PipelineContext& context) {
+    image_.computeSampleAddresses(context);
+}
+
+// --- stage 4 ---------------------------------------------------------------------------------------------
+int CompilerStages::setUpImage(PipelineContext& context) {
+    return image_.setUpImage(context);
+}
+
+std::uint64_t CompilerStages::sampleDataBytes(PipelineContext& context) {
+    return samples_.sampleDataBytes(context);
+}
+
+std::uint64_t CompilerStages::imageFreeBytes(PipelineContext& context) {
+    return image_.imageFreeBytes(context);
+}
+
+int CompilerStages::oversizeSampleCount(PipelineContext& context) {
+    return samples_.oversizeSampleCount(context);
+}
+
+void CompilerStages::writeOversizeReport(PipelineContext& context, const std::string& path) {
+    samples_.writeOversizeReport(context, path);
+}
+
+// --- stage 5 ---------------------------------------------------------------------------------------------
+bool CompilerStages::reserveHeaderRoom(PipelineContext& context, int tableLength) {
+    return image_.reserveHeaderRoom(context, tableLength);
+}
+
+std::uint32_t CompilerStages::computedSampleStart(PipelineContext& context) {
+    return image_.computedSampleStart(context);
+}
+
+std::uint32_t CompilerStages::instrumentPartSize(PipelineContext& context) {
+    return ImageStages::instrumentPartSize(context);
+}
+
+// --- stage 6 ---------------------------------------------------------------------------------------------
+StageResult CompilerStages::buildSamplePart(PipelineContext& context) {
+    return samples_.buildSamplePart(context);
+}
+
+// --- stage 7 ---------------------------------------------------------------------------------------------
+int CompilerStages::unplacedSampleCount(PipelineContext& context) {
+    return samples_.unplacedSampleCount(context);
+}
+
+std::uint64_t CompilerStages::imageFreeSpace(PipelineContext& context) {
+    return image_.imageFreeSpace(context);
+}
+
+void CompilerStages::writeNotMapped(PipelineContext& context, const std::string& path) {
+    samples_.writeNotMapped(context, path);
+}
+
+// --- stage 8 ---------------------------------------------------------------------------------------------
+StageResult CompilerStages::buildInstrumentPart(PipelineContext& context) {
+    return image_.buildInstrumentPart(context);
+}
+
+// --- stage 9 ---------------------------------------------------------------------------------------------
+void CompilerStages::writeImageTables(PipelineContext& context) {
+    image_.writeImageTables(context);
+}
+
+StageResult CompilerStages::writeBinaries(PipelineContext& context, const std::string& outputBase) {
+    return image_.writeBinaries(context, outputBase);
+}
+
+std::vector<std::string> CompilerStages::outputHints(PipelineContext& context, std::uint64_t mainFileWords) {
+    return ImageStages::outputHints(context, mainFileWords);
+}
+
+void CompilerStages::writeBuildOk(PipelineContext& context, const std::string& logPath) {
+    (void)vtb::writeBuildOk(context.bankMap, logPath, context.beginTime);
+}
+
+void CompilerStages::appendAllocationListing(PipelineContext& context, const std::string& logPath) {
+    image_.appendAllocationListing(context, logPath);
+}
+
+void CompilerStages::appendSamplePathReport(PipelineContext& context, const std::string& logPath) {
+    samples_.appendSamplePathReport(context, logPath);
+}
+
+// --- stage 10 --------------------------------------------------------------------------------------------
+std::optional<int> CompilerStages::compiledSize(PipelineContext&, int program, int variation) {
+    return loading_.compiledSize(program, variation);
+}
+
+} // namespace vtb

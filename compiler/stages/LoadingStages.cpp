@@ -1,0 +1,71 @@
+#include "compiler/stages/LoadingStages.h"
+
+#include "bank/DirectoryList.h"
+#include "bank/InstrumentRegistry.h"
+#include "bank/TuningList.h"
+#include "compiler/CompileJob.h"
+#include "compiler/image/InstrumentPart.h"
+#include "report/LogWriters.h"
+
+namespace vtb {
+namespace {
+
+class SessionDefinitionCompiler final : public DefinitionCompiler {
+  public:
+    SessionDefinitionCompiler(LoadingSession& session, const DirectoryList& directories, const TuningList& tunings)
+        : session_(session), directories_(directories), tunings_(tunings) {}
+
+    bool compileDefinition(const RegistryEntry& entry, std::uint32_t definitionAddress,
+                           std::vector<std::uint16_t>& words) override {
+        words.clear();
+        if (entry.isDrumset() || entry.directoryIndex < 0 || entry.directoryIndex >= directories_.size())
+            return false;
+        const std::string& directory = directories_.text(entry.directoryIndex);
+        if (!session_.loadInstrumentFile(entry.name, directory, directory, false))
+            return false;
+        if (entry.tuningIndex >= 0 && entry.tuningIndex < tunings_.size())
+            session_.applyTuning(tunings_.record(entry.tuningIndex));
+        (void)session_.compileInstrument(&words, definitionAddress);
+        return true;
+    }
+
+  private:
+    LoadingSession& session_;
+    const DirectoryList& directories_;
+    const TuningList& tunings_;
+};
+
+} // namespace
+
+void LoadingStages::configure(std::string_view targetKeyword) {
+    session_.beginCompilation(targetKeyword);
+}
+
+StageResult LoadingStages::loadInstruments(PipelineContext& context, std::uint32_t firstInstrumentAddress) {
+    LoadingRequest request;
+    request.firstWord = firstInstrumentAddress;
+    request.bankMap = &context.bankMap;
+    request.reportTable = &session_.reportTable;
+    request.detailed = false;
+    request.progress = [&context](double value) { context.job.progress.store(value, std::memory_order_relaxed); };
+    request.stopRequested = context.stopRequested;
+    return static_cast<StageResult>(session_.loadInstruments(context.registry, context.directories, request));
+}
+
+void LoadingStages::writeLoadErrors(const PipelineContext& context, const std::string& logPath) {
+    (void)vtb::writeLoadErrors(context.registry.loadErrors, logPath);
+}
+
+void LoadingStages::writeReports(const PipelineContext& context) const {
+    (void)session_.reportTable.writeReports(context.base, context.directories);
+}
+
+std::optional<int> LoadingStages::compiledSize(int program, int variation) const {
+    return static_cast<int>(session_.reportTable.findSize(program, variation));
+}
+
+std::unique_ptr<DefinitionCompiler> LoadingStages::definitionCompiler(const PipelineContext& context) {
+    return std::make_unique<SessionDefinitionCompiler>(session_, context.directories, context.tunings);
+}
+
+} // namespace vtb
