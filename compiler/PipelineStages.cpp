@@ -5,6 +5,7 @@
 #include "compiler/image/ImageStages.h"
 #include "compiler/loading/LoadingStages.h"
 #include "compiler/samplepart/SamplePartStages.h"
+#include "report/InstrumentReport.h"
 #include "report/LogWriters.h"
 
 #include <memory>
@@ -12,16 +13,16 @@
 namespace vtb {
 namespace {
 
-// The report table of the compilation, kept by the loading session that fills it.
+// The record of the compilation, kept by the loading session that fills it.
 void addReportStages(PipelineStages& stages, const std::shared_ptr<LoadingSession>& loading) {
     stages.writeReports = [loading](PipelineContext& context) {
-        (void)loading->reportTable.writeReports(context.base, context.directories);
+        (void)writeInstrumentReport(loading->record, context.base, context.directories);
     };
     stages.writeBuildOk = [](PipelineContext& context, const std::string& logPath) {
         (void)writeBuildOk(context.bankMap, logPath, context.beginTime);
     };
     stages.compiledSize = [loading](PipelineContext&, int program, int variation) -> std::optional<int> {
-        return static_cast<int>(loading->reportTable.findSize(program, variation));
+        return static_cast<int>(loading->record.findSize(program, variation));
     };
 }
 
@@ -54,7 +55,7 @@ PipelineStages defaultPipelineStages() {
     addMissingOutputStages(stages);
 
     SamplePartCollaborators sampleCollaborators;
-    sampleCollaborators.reportTable = [loading](PipelineContext&) { return &loading->reportTable; };
+    sampleCollaborators.record = [loading](PipelineContext&) { return &loading->record; };
     const std::shared_ptr<SamplePartSession> samples =
         addSamplePartStages(stages, loading->pool, image, sampleCollaborators);
 

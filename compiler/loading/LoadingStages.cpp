@@ -50,7 +50,7 @@ void addLoadingStages(PipelineStages& stages, const std::shared_ptr<LoadingSessi
         LoadingRequest request;
         request.firstWord = firstInstrumentAddress;
         request.bankMap = &context.bankMap;
-        request.reportTable = &session->reportTable;
+        request.record = &session->record;
         request.detailed = false;
         request.progress = [&context](double value) {
             context.job.progress.store(value, std::memory_order_relaxed);

@@ -54,8 +54,8 @@ int placeSamples(PipelineContext& context, SamplePartSession& session, SamplePoo
         return 1;
     }
     SamplePlacer placer(session.part, pool, image.image);
-    if (collaborators.reportTable)
-        placer.setReportTable(collaborators.reportTable(context));
+    if (collaborators.record)
+        placer.setRecord(collaborators.record(context));
     placer.setMapList(&session.mapList);
     placer.setEncryption(&session.encryption);
     placer.setStopRequested(context.stopRequested);

@@ -16,7 +16,7 @@
 
 namespace vtb {
 
-class ReportTable;
+class CompilationRecord;
 class SamplePool;
 struct CompileSettings;
 struct PipelineContext;
@@ -34,7 +34,7 @@ struct SamplePartSession {
 
 struct SamplePartCollaborators {
     // The record of compiled instruments and samples, told where each sample went. Optional.
-    std::function<ReportTable*(PipelineContext&)> reportTable;
+    std::function<CompilationRecord*(PipelineContext&)> record;
     // Places the entries from the map of an earlier compilation (parameters-only compilation);
     // 0 success, -1 aborted. Without it such a compilation stops at the sample stage.
     std::function<int(PipelineContext&, SamplePartSession&)> placeFromMap;
