@@ -1,7 +1,8 @@
 #pragma once
 // The record of one compilation: every instrument that was loaded with its layers and splits as texts,
-// and every distinct sample those splits use with the splits that use it. The instrument report, the
-// sample and size reports, the NAND playback check and the size update of the bank document read it.
+// and every distinct sample those splits use with the splits that use it. The loading fills it and the
+// sample placement marks where each sample went; the instrument report, the sample and size reports, the
+// NAND playback check and the size update of the bank document read it through a const reference.
 
 #include "bank/DirectoryList.h"
 #include "compiler/record/InstrumentSummary.h"

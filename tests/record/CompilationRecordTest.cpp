@@ -79,7 +79,7 @@ TEST(CompilationRecordTest, AddInstrumentRefusesAMissingEntryAndRecordsAnEntryOn
     EXPECT_EQ(table.samples().front()->useCount, 1);
 }
 
-TEST(CompilationRecordTest, RegistryEntriesBecomeReportEntries) {
+TEST(CompilationRecordTest, RegistryEntriesBecomeRecordedEntries) {
     RegistryEntry kick;
     kick.name = "Kick01";
     kick.displayName = "Big Kick";
