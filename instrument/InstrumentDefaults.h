@@ -209,11 +209,6 @@ inline constexpr std::array<const char*, 5> fmSourceElements{"FM_Waveform", "FM_
 inline constexpr std::array<const char*, 6> signalChainElements{"Mixer",     "Envelope1", "Envelope2",
                                                                 "Envelope3", "LFO1",      "LFO2"};
 
-// The fixed elements that follow the layers of the root, and the tables that follow the splits of a layer.
-inline constexpr std::array<const char*, 3> rootFixedElements{"TuningTable", "AutoSampleVariation", "FXRack"};
-inline constexpr std::array<const char*, 4> layerTableElements{"KbdTable1", "KbdTable2", "KbdTable3",
-                                                               "KbdTable4"};
-
 // The attributes a new element with this tag is created with; empty for tags without attributes
 // ("Noise", "AutoSampleVariation") and for tags that are not created with defaults.
 [[nodiscard]] std::span<const AttributeDefault> defaultAttributes(std::string_view tag);

@@ -2,6 +2,7 @@
 
 #include "instrument/DocumentValues.h"
 #include "instrument/InstrumentDefaults.h"
+#include "instrument/InstrumentLayout.h"
 #include "instrument/KeyboardTables.h"
 #include "platform/TextNumbers.h"
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -151,24 +153,19 @@ void InstrumentDocument::resetToDefault(bool notifyCompiler) {
 }
 
 int InstrumentDocument::layerCount() const {
-    return std::max(0, elementChildCount(root()) - 3);
+    return vtb::layerCount(root());
 }
 
 int InstrumentDocument::splitCount(int layerIndex) const {
-    const pugi::xml_node layerNode = layer(layerIndex);
-    return layerNode ? std::max(0, elementChildCount(layerNode) - 4) : 0;
+    return vtb::splitCount(layer(layerIndex));
 }
 
 pugi::xml_node InstrumentDocument::layer(int index) const {
-    if (index < 0 || index >= layerCount())
-        return {};
-    return elementChild(root(), index);
+    return layerAt(root(), index);
 }
 
 pugi::xml_node InstrumentDocument::split(int layerIndex, int index) const {
-    if (index < 0 || index >= splitCount(layerIndex))
-        return {};
-    return elementChild(layer(layerIndex), index);
+    return splitAt(layer(layerIndex), index);
 }
 
 int InstrumentDocument::addLayer(int index) {
@@ -445,17 +442,14 @@ std::string InstrumentDocument::setValue(int layerIndex, int splitIndex, std::st
     }
 
     std::string currentResult;
-    const int layers = layerCount();
+    const std::vector<pugi::xml_node> layers = layerNodes(root());
     const bool everyLayer = layerIndex == allLayers || splitIndex == selectedSplits;
-    int l = 0;
-    for (pugi::xml_node layerNode = elementChild(root(), 0); layerNode && l < layers;
-         layerNode = nextElement(layerNode), ++l) {
+    for (int l = 0; l < static_cast<int>(layers.size()); ++l) {
         if (!everyLayer && l != layerIndex)
             continue;
-        const int splits = std::max(0, elementChildCount(layerNode) - 4);
-        int s = 0;
-        for (pugi::xml_node splitNode = elementChild(layerNode, 0); splitNode && s < splits;
-             splitNode = nextElement(splitNode), ++s) {
+        const std::vector<pugi::xml_node> splits = splitNodes(layers[static_cast<std::size_t>(l)]);
+        for (int s = 0; s < static_cast<int>(splits.size()); ++s) {
+            const pugi::xml_node splitNode = splits[static_cast<std::size_t>(s)];
             if (splitIndex == selectedSplits) {
                 if (!readBoolean(attributeText(splitNode, "Selected")))
                     continue;
@@ -625,9 +619,7 @@ int InstrumentDocument::loadDocument(pugi::xml_node element, std::string_view ta
 }
 
 void InstrumentDocument::simplifyKeyboardTables() {
-    int layers = layerCount();
-    for (pugi::xml_node layerNode = elementChild(root(), 0); layerNode && layers > 0;
-         layerNode = nextElement(layerNode), --layers)
+    for (const pugi::xml_node layerNode : layerNodes(root()))
         for (const char* tag : layerTableElements)
             simplifyTable(firstChildNamed(layerNode, tag));
 }

@@ -4,6 +4,7 @@
 // attribute text. Layers hold their splits followed by four keyboard tables; a split holds its sound
 // source and signal chain elements.
 
+#include "instrument/InstrumentLayout.h"
 #include "instrument/InstrumentLinks.h"
 
 #include <pugixml.hpp>
@@ -23,8 +24,9 @@ class InstrumentDocument {
     static constexpr int selectedSplits = -2;
 
     static constexpr double currentVersion = 2.03;
-    // A load keeps at most this many root children: 127 layers and the three fixed elements.
-    static constexpr int maximumRootChildren = 130;
+    // A load keeps at most this many root children: the most layers and the fixed elements.
+    static constexpr int maximumLayers = 127;
+    static constexpr int maximumRootChildren = maximumLayers + fixedRootElementCount;
     // Documents nested deeper than this are refused.
     static constexpr int maximumNesting = 64;
 
@@ -55,7 +57,7 @@ class InstrumentDocument {
     bool removeLayer(int layer);
     bool removeSplit(int layer, int split);
 
-    // Root children minus 3, layer children minus 4 (never below 0).
+    // As counted by InstrumentLayout (never below 0).
     [[nodiscard]] int layerCount() const;
     [[nodiscard]] int splitCount(int layer) const;
 

@@ -5,6 +5,7 @@
 #include "instrument/DocumentValues.h"
 #include "instrument/InstrumentDefaults.h"
 #include "instrument/InstrumentDocument.h"
+#include "instrument/InstrumentLayout.h"
 #include "instrument/KeyboardTables.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "bank/DirectoryList.h"
 #include "bank/MessageFormat.h"
+#include "compiler/record/CompilationRecord.h"
 #include "platform/ReportFile.h"
 #include "platform/TextNumbers.h"
-#include "report/ReportTable.h"
 
 #include <algorithm>
 
@@ -54,7 +54,7 @@ constexpr int lastIndex = 127;
     return std::to_string(firstNote) + "-" + std::to_string(lastNote);
 }
 
-[[nodiscard]] char loopMark(const ReportSplit& split) {
+[[nodiscard]] char loopMark(const RecordedSplit& split) {
     if (!split.isSample()) {
         return '-';
     }
@@ -71,7 +71,7 @@ constexpr int lastIndex = 127;
 }
 
 // startNote, the loop mark and endNote, then the velocity range unless it is the full one.
-[[nodiscard]] std::string rangeCell(const ReportSplit& split) {
+[[nodiscard]] std::string rangeCell(const RecordedSplit& split) {
     std::string cell = split.startNote + loopMark(split) + split.endNote;
     const int minVel = readInteger(split.minVel);
     const int maxVel = readInteger(split.maxVel);
@@ -92,7 +92,7 @@ struct LayerCounts {
     int splits = 0;
 };
 
-void writeLayer(std::string& text, const ReportLayer& layer, SplitCoverage& coverage) {
+void writeLayer(std::string& text, const RecordedLayer& layer, SplitCoverage& coverage) {
     if (layer.splitCount <= 0) {
         text += "\t\t[EMPTY]\n";
         return;
@@ -276,7 +276,7 @@ std::string SplitCoverage::overlappingVelocities() const {
     return describeGaps("Overlapping velocity split definition for note:", overlaps);
 }
 
-std::string composeInstrumentReport(const ReportTable& table, const std::string& base,
+std::string composeInstrumentReport(const CompilationRecord& record, const std::string& base,
                                     const DirectoryList& instrumentDirectories) {
     std::string text = "Input File: " + base + "\n\n";
     text +=
@@ -285,7 +285,7 @@ std::string composeInstrumentReport(const ReportTable& table, const std::string&
     text += "\nInstru :\t\tSplit(Samples)\n------\t\t\t-----\n";
 
     std::size_t nameWidth = 30;
-    for (const auto& instrument : table.instruments()) {
+    for (const auto& instrument : record.instruments()) {
         if (characterCount(instrument->entry.displayName) > nameWidth) {
             nameWidth += 5;
         }
@@ -296,8 +296,8 @@ std::string composeInstrumentReport(const ReportTable& table, const std::string&
     LayerCounts drumTotals;
     int previousDirectory = -1;
     SplitCoverage coverage;
-    for (const auto& instrument : table.instruments()) {
-        const ReportEntry& entry = instrument->entry;
+    for (const auto& instrument : record.instruments()) {
+        const RecordedEntry& entry = instrument->entry;
         text += paddedTo(entry.displayName, nameWidth) + " :";
         text += instrument->variation != 0
                     ? formatMessage(" ( %d, %d ", instrument->program, instrument->variation)
@@ -319,7 +319,7 @@ std::string composeInstrumentReport(const ReportTable& table, const std::string&
 
         coverage.reset();
         LayerCounts& totals = instrument->key == 0 ? instrumentTotals : drumTotals;
-        for (const ReportLayer& layer : instrument->layers) {
+        for (const RecordedLayer& layer : instrument->layers) {
             writeLayer(text, layer, coverage);
             totals.splits += layer.splitCount;
         }
@@ -344,7 +344,7 @@ std::string composeInstrumentReport(const ReportTable& table, const std::string&
         }
     }
 
-    const int instruments = table.instrumentCount();
+    const int instruments = record.instrumentCount();
     if (instruments == 0) {
         text += "\n\n";
     } else {
@@ -352,11 +352,11 @@ std::string composeInstrumentReport(const ReportTable& table, const std::string&
                                                : "\n\n\t%4d instruments\t%4d splits among %4d layers\n",
                               instruments, instrumentTotals.splits, instrumentTotals.layers);
     }
-    if (table.drumCount() > 0) {
-        text += formatMessage("\t%4d DrumIns\t\t%4d splits among %4d layers\n", table.drumCount(),
+    if (record.drumCount() > 0) {
+        text += formatMessage("\t%4d DrumIns\t\t%4d splits among %4d layers\n", record.drumCount(),
                               drumTotals.splits, drumTotals.layers);
     }
-    const int total = instruments + table.drumCount();
+    const int total = instruments + record.drumCount();
     if (total > 0) {
         text += formatMessage(total == 1 ? "\nTotal: %d instrument %d splits %d layers"
                                          : "\nTotal: %d instruments %d splits %d layers",
@@ -366,9 +366,9 @@ std::string composeInstrumentReport(const ReportTable& table, const std::string&
     return text;
 }
 
-bool writeInstrumentReport(const ReportTable& table, const std::string& base,
+bool writeInstrumentReport(const CompilationRecord& record, const std::string& base,
                            const DirectoryList& instrumentDirectories) {
-    return writeReportFile(base + "_ins.txt", composeInstrumentReport(table, base, instrumentDirectories));
+    return writeReportFile(base + "_ins.txt", composeInstrumentReport(record, base, instrumentDirectories));
 }
 
 } // namespace vtb

@@ -10,7 +10,7 @@
 namespace vtb {
 
 class DirectoryList;
-class ReportTable;
+class CompilationRecord;
 
 // Which (note, velocity) cells the splits of one instrument cover, and how often.
 class SplitCoverage {
@@ -49,11 +49,11 @@ class SplitCoverage {
 };
 
 // The text of the instrument report for `base` (the bank's output base).
-[[nodiscard]] std::string composeInstrumentReport(const ReportTable& table, const std::string& base,
+[[nodiscard]] std::string composeInstrumentReport(const CompilationRecord& record, const std::string& base,
                                                   const DirectoryList& instrumentDirectories);
 
 // Replaces base + "_ins.txt" with the instrument report. False when the file could not be written.
-bool writeInstrumentReport(const ReportTable& table, const std::string& base,
+bool writeInstrumentReport(const CompilationRecord& record, const std::string& base,
                            const DirectoryList& instrumentDirectories);
 
 } // namespace vtb

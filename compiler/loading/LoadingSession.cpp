@@ -11,7 +11,7 @@
 #include "kernel/TargetFormat.h"
 #include "platform/FileQueries.h"
 #include "platform/Paths.h"
-#include "report/InstrumentSummaryXml.h"
+#include "compiler/loading/InstrumentSummaryXml.h"
 
 #include <algorithm>
 #include <span>
@@ -63,7 +63,7 @@ void LoadingSession::beginCompilation(std::string_view targetKeyword) {
     if (!compiler.setTargetFormat(targetKeyword))
         (void)compiler.setTargetFormat("SNDD");
     pool.clear();
-    reportTable.clear();
+    record.clear();
     document.resetToDefault(true);
     lastLoadMessage_.clear();
     lastLoadWasLegacy_ = false;
@@ -178,15 +178,15 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
 
         if (request.bankMap != nullptr)
             reportConversion(*request.bankMap, target, entry.name, request.detailed, package);
-        if (request.reportTable != nullptr) {
+        if (request.record != nullptr) {
             // An instrument that did not load has no layers to record: the document still holds the one
             // before it.
             const InstrumentSummary summary =
                 entry.loaded ? summariseInstrument(document.root()) : InstrumentSummary{};
-            request.reportTable->setDocument(&summary);
-            const ReportEntry reportEntry = makeReportEntry(entry);
-            (void)request.reportTable->addInstrument(&reportEntry, package);
-            request.reportTable->setDocument(nullptr);
+            request.record->setDocument(&summary);
+            const RecordedEntry recordedEntry = makeRecordedEntry(entry);
+            (void)request.record->addInstrument(&recordedEntry, package);
+            request.record->setDocument(nullptr);
         }
 
         ++instrumentsDone;

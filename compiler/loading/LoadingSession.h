@@ -5,9 +5,9 @@
 
 #include "compiler/PendingOperations.h"
 #include "compiler/loading/DocumentAdapters.h"
+#include "compiler/record/CompilationRecord.h"
 #include "instrument/InstrumentDocument.h"
 #include "kernel/InstrumentCompiler.h"
-#include "report/ReportTable.h"
 #include "sample/SamplePool.h"
 
 #include <cstdint>
@@ -30,7 +30,7 @@ struct LoadingRequest {
     // Receives the notes of the adaptation to the target (may be null).
     BankMap* bankMap = nullptr;
     // Records every instrument entry (may be null).
-    ReportTable* reportTable = nullptr;
+    CompilationRecord* record = nullptr;
     // Detailed adaptation notes.
     bool detailed = false;
     // The job's progress value after each instrument entry.
@@ -46,7 +46,7 @@ class LoadingSession {
     LoadingSession& operator=(const LoadingSession&) = delete;
 
     // Starts a compilation for the chip keyword: the compiler takes the target ("SNDD" when the keyword
-    // is none of the chip formats), and the document, pool and report table are emptied.
+    // is none of the chip formats), and the document, pool and record are emptied.
     void beginCompilation(std::string_view targetKeyword);
     // The compiler's target keyword, empty while none is set.
     [[nodiscard]] std::string targetFormat() const;
@@ -86,7 +86,7 @@ class LoadingSession {
     InstrumentCompiler compiler;
     SamplePool pool;
     // The record of the compiled instruments, filled while loading.
-    ReportTable reportTable;
+    CompilationRecord record;
 
     // The directory of the instrument file last loaded (empty before the first).
     [[nodiscard]] const std::string& loadedDirectory() const { return loadedDirectory_; }

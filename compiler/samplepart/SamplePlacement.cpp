@@ -3,7 +3,7 @@
 #include "compiler/image/SampleEncryption.h"
 #include "platform/LittleEndian.h"
 #include "platform/Paths.h"
-#include "report/ReportTable.h"
+#include "compiler/record/CompilationRecord.h"
 #include "sample/SampleFormatCode.h"
 #include "sample/SampleFrames.h"
 #include "sample/SamplePart.h"
@@ -267,8 +267,8 @@ bool SamplePlacer::place(std::size_t entryIndex, std::size_t blockIndex) {
     if (!writeEntry(entryIndex, blockIndex))
         return false;
     const SampleEntry& entry = part_.entries()[entryIndex];
-    if (reportTable_)
-        reportTable_->setPlaced(entry.dir, entry.name, entry.code, entry.address, entry.first);
+    if (record_)
+        record_->setPlaced(entry.dir, entry.name, entry.code, entry.address, entry.first);
     if (mapList_)
         mapList_->push_back({entry.name, entry.dir, entry.address, entry.code, entry.length(), entry.mapFirst,
                              soundPackageOf(entry.dir).has_value()});

@@ -12,7 +12,7 @@
 
 namespace vtb {
 
-class ReportTable;
+class CompilationRecord;
 class SampleEncryption;
 class SamplePart;
 class SamplePool;
@@ -44,7 +44,7 @@ class SamplePlacer {
 
     // Optional collaborators: the record of placed samples, the map list, the sample encryption (used
     // when enabled), the abort poll and the progress value.
-    void setReportTable(ReportTable* table) { reportTable_ = table; }
+    void setRecord(CompilationRecord* record) { record_ = record; }
     void setMapList(std::vector<SampleMapItem>* mapList) { mapList_ = mapList; }
     void setEncryption(const SampleEncryption* encryption) { encryption_ = encryption; }
     void setStopRequested(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
@@ -74,7 +74,7 @@ class SamplePlacer {
     SamplePart& part_;
     SamplePool& pool_;
     MemoryImage& image_;
-    ReportTable* reportTable_ = nullptr;
+    CompilationRecord* record_ = nullptr;
     std::vector<SampleMapItem>* mapList_ = nullptr;
     const SampleEncryption* encryption_ = nullptr;
     std::function<bool()> stopRequested_;

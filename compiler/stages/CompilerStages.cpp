@@ -9,7 +9,7 @@ CompilerStages::CompilerStages()
     : image_(ImageCollaborators{
           [this](PipelineContext& context) { return loading_.definitionCompiler(context); },
           [this](PipelineContext& context) { return samplePartTotals(samples_.session(), context.settings); }}),
-      samples_(loading_.session().pool, image_.session(), &loading_.session().reportTable) {}
+      samples_(loading_.session().pool, image_.session(), &loading_.session().record) {}
 
 // --- stage 0 ---------------------------------------------------------------------------------------------
 bool CompilerStages::keyBootsFromNand(std::string_view key128) {

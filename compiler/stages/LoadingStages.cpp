@@ -5,6 +5,7 @@
 #include "bank/TuningList.h"
 #include "compiler/CompileJob.h"
 #include "compiler/image/InstrumentPart.h"
+#include "report/InstrumentReport.h"
 #include "report/LogWriters.h"
 
 namespace vtb {
@@ -45,7 +46,7 @@ StageResult LoadingStages::loadInstruments(PipelineContext& context, std::uint32
     LoadingRequest request;
     request.firstWord = firstInstrumentAddress;
     request.bankMap = &context.bankMap;
-    request.reportTable = &session_.reportTable;
+    request.record = &session_.record;
     request.detailed = false;
     request.progress = [&context](double value) { context.job.progress.store(value, std::memory_order_relaxed); };
     request.stopRequested = context.stopRequested;
@@ -57,11 +58,11 @@ void LoadingStages::writeLoadErrors(const PipelineContext& context, const std::s
 }
 
 void LoadingStages::writeReports(const PipelineContext& context) const {
-    (void)session_.reportTable.writeReports(context.base, context.directories);
+    (void)writeInstrumentReport(session_.record, context.base, context.directories);
 }
 
 std::optional<int> LoadingStages::compiledSize(int program, int variation) const {
-    return static_cast<int>(session_.reportTable.findSize(program, variation));
+    return static_cast<int>(session_.record.findSize(program, variation));
 }
 
 std::unique_ptr<DefinitionCompiler> LoadingStages::definitionCompiler(const PipelineContext& context) {

@@ -92,7 +92,7 @@ StageResult SamplePartStages::placeSamples(PipelineContext& context) {
         return static_cast<StageResult>(1);
     }
     SamplePlacer placer(session_.part, pool_, image_.image);
-    placer.setReportTable(reportTable_);
+    placer.setRecord(record_);
     placer.setMapList(&session_.mapList);
     placer.setEncryption(&session_.encryption);
     placer.setStopRequested(context.stopRequested);

@@ -15,7 +15,7 @@
 
 namespace vtb {
 
-class ReportTable;
+class CompilationRecord;
 class SamplePool;
 struct CompileSettings;
 
@@ -35,9 +35,9 @@ struct SamplePartSession {
 
 class SamplePartStages {
   public:
-    // `reportTable` is told where each sample went; it may be null.
-    SamplePartStages(SamplePool& pool, ImageSession& image, ReportTable* reportTable)
-        : pool_(pool), image_(image), reportTable_(reportTable) {}
+    // `record` is told where each sample went; it may be null.
+    SamplePartStages(SamplePool& pool, ImageSession& image, CompilationRecord* record)
+        : pool_(pool), image_(image), record_(record) {}
 
     [[nodiscard]] SamplePartSession& session() { return session_; }
 
@@ -60,7 +60,7 @@ class SamplePartStages {
 
     SamplePool& pool_;
     ImageSession& image_;
-    ReportTable* reportTable_;
+    CompilationRecord* record_;
     SamplePartSession session_;
 };
 

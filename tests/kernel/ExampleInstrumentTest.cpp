@@ -3,12 +3,14 @@
 
 #include "BlockTestSupport.h"
 
+#include "instrument/InstrumentLayout.h"
 #include "kernel/InstrumentCompiler.h"
 #include "kernel/InstrumentSource.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,8 @@ namespace {
 using test::hexWords;
 constexpr int kNone = InstrumentSource::kNone;
 
-std::vector<pugi::xml_node> childrenNamed(pugi::xml_node parent, const char* name) {
-    std::vector<pugi::xml_node> found;
-    for (pugi::xml_node child : parent.children(name))
-        found.push_back(child);
-    return found;
+bool holds(const std::vector<pugi::xml_node>& nodes, pugi::xml_node node) {
+    return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
 }
 
 // The attribute accessor of an instrument document, over a parsed VTI file.
@@ -30,10 +29,8 @@ class XmlInstrument : public InstrumentSource {
   public:
     explicit XmlInstrument(pugi::xml_node root) : root_(root) {}
 
-    pugi::xml_node layer(int index) const { return at(childrenNamed(root_, "Layer"), index); }
-    pugi::xml_node split(int layerIndex, int index) const {
-        return at(childrenNamed(layer(layerIndex), "Split"), index);
-    }
+    pugi::xml_node layer(int index) const { return layerAt(root_, index); }
+    pugi::xml_node split(int layerIndex, int index) const { return splitAt(layer(layerIndex), index); }
 
     std::string getValue(int layerIndex, int splitIndex, std::string_view element, int subIndex,
                          std::string_view attribute) const override {
@@ -81,10 +78,10 @@ void applyAll(InstrumentCompiler& compiler, pugi::xml_node node, const std::stri
 void compileDocument(InstrumentCompiler& compiler, const XmlInstrument& document, pugi::xml_node root) {
     compiler.setDocument(&document);
     compiler.reset();
-    const auto layers = childrenNamed(root, "Layer");
+    const auto layers = layerNodes(root);
     for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
         compiler.addLayer(layer);
-        const auto splits = childrenNamed(layers[static_cast<std::size_t>(layer)], "Split");
+        const auto splits = splitNodes(layers[static_cast<std::size_t>(layer)]);
         for (int split = 0; split < static_cast<int>(splits.size()); ++split) {
             const pugi::xml_node node = splits[static_cast<std::size_t>(split)];
             compiler.addSplit(layer, split, node.attribute("Algorithm").value(),
@@ -94,7 +91,7 @@ void compileDocument(InstrumentCompiler& compiler, const XmlInstrument& document
     }
     applyAll(compiler, root, "", kNone, kNone, kNone);
     for (pugi::xml_node child : root.children()) {
-        if (std::string(child.name()) == "Layer")
+        if (holds(layers, child))
             continue;
         applyAll(compiler, child, child.name(), kNone, kNone, kNone);
         int index = 0;
@@ -104,9 +101,10 @@ void compileDocument(InstrumentCompiler& compiler, const XmlInstrument& document
     for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
         const pugi::xml_node layerNode = layers[static_cast<std::size_t>(layer)];
         applyAll(compiler, layerNode, "", layer, kNone, kNone);
+        const auto splits = splitNodes(layerNode);
         int split = 0;
         for (pugi::xml_node child : layerNode.children()) {
-            if (std::string(child.name()) == "Split") {
+            if (holds(splits, child)) {
                 applyAll(compiler, child, "", layer, split, kNone);
                 for (pugi::xml_node element : child.children()) {
                     applyAll(compiler, element, element.name(), layer, split, kNone);

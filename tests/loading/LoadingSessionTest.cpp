@@ -222,7 +222,7 @@ class LoadInstrumentsTest : public LoadingSessionTest {
 
     InstrumentRegistry registry;
     DirectoryList directories;
-    ReportTable table;
+    CompilationRecord table;
     std::vector<double> progress;
 };
 
@@ -236,7 +236,7 @@ TEST_F(LoadInstrumentsTest, RecordsLoadErrorsAndSizesEveryEntry) {
 
     LoadingRequest request;
     request.firstWord = 0x100;
-    request.reportTable = &table;
+    request.record = &table;
     request.progress = [this](double value) { progress.push_back(value); };
     EXPECT_EQ(session.loadInstruments(registry, directories, request), 3);
 

@@ -115,7 +115,7 @@ TEST_F(DemoBankTest, StageThreeLoadsAndSizesEveryInstrument) {
         EXPECT_TRUE(session->pool.record(index).properties.fileExists)
             << session->pool.record(index).properties.path;
     EXPECT_GE(session->pool.findSample(scratch.file("demo/samples/kick.wav")), 0);
-    EXPECT_EQ(session->reportTable.instrumentCount() + session->reportTable.drumCount(), 7);
+    EXPECT_EQ(session->record.instrumentCount() + session->record.drumCount(), 7);
     EXPECT_EQ(session->targetFormat(), "SNDF");
 }
 

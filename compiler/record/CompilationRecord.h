@@ -1,9 +1,11 @@
 #pragma once
 // The record of one compilation: every instrument that was loaded with its layers and splits as texts,
-// and every distinct sample those splits use with the splits that use it. The instrument report, the
-// sample and size reports, the NAND playback check and the size update of the bank document read it.
+// and every distinct sample those splits use with the splits that use it. The loading fills it and the
+// sample placement marks where each sample went; the instrument report, the sample and size reports, the
+// NAND playback check and the size update of the bank document read it through a const reference.
 
 #include "bank/DirectoryList.h"
+#include "compiler/record/InstrumentSummary.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,9 +16,9 @@ namespace vtb {
 
 struct RegistryEntry;
 
-// The registry entry of an instrument as the table records it. `source` identifies the entry: one
+// The registry entry of an instrument as the compilation records it. `source` identifies the entry: one
 // record is kept per source.
-struct ReportEntry {
+struct RecordedEntry {
     const void* source = nullptr;
     std::string displayName;
     // Printed in brackets after the assignment when not empty.
@@ -30,50 +32,35 @@ struct ReportEntry {
     int key = 0;
 };
 
-// The report view of an instrument entry of the registry: its first assignment (the drumset's program
+// The record of an instrument entry of the registry: its first assignment (the drumset's program
 // and variation and the key for a drum instrument) and, as second name, the instrument file name when the
 // display name shows something else.
-[[nodiscard]] ReportEntry makeReportEntry(const RegistryEntry& entry);
+[[nodiscard]] RecordedEntry makeRecordedEntry(const RegistryEntry& entry);
 
-// The texts of one split of the loaded instrument document that the table reads.
-struct InstrumentSummarySplit {
-    std::string startNote, endNote, minVel, maxVel;
-    std::string algorithm;
-    // "Wave" values; only read when the algorithm is "Sample".
-    std::string samplePath, sampleName, channel, bits, loopType, sampleStart, loopStart, loopEnd;
-    // "Volume" of the split's "Mixer" element (empty when absent, which reads as 0).
-    std::string mixerVolume;
-};
+struct RecordedSample;
 
-// The layers of the loaded instrument document, each with its splits in document order.
-struct InstrumentSummary {
-    std::vector<std::vector<InstrumentSummarySplit>> layers;
-};
-
-struct ReportSample;
-
-struct ReportSplit {
+struct RecordedSplit {
     std::string startNote, endNote, minVel, maxVel;
     std::string algorithm;
     // Empty unless the algorithm is "Sample".
     std::string loopType, bits, channel, sampleStart, loopEnd, loopStart;
     // Set on both records made from a stereo split.
     bool stereo = false;
-    ReportSample* sample = nullptr;
+    RecordedSample* sample = nullptr;
 
     [[nodiscard]] bool isSample() const { return sample != nullptr; }
     // The record added for the right half of a stereo split.
     [[nodiscard]] bool isStereoRight() const { return stereo && channel == "Right"; }
 };
 
-struct ReportLayer {
+struct RecordedLayer {
     // Splits of the document, without the added right-half records.
     int splitCount = 0;
-    std::vector<std::unique_ptr<ReportSplit>> splits;
+    std::vector<std::unique_ptr<RecordedSplit>> splits;
 };
 
-struct ReportInstrument {
-    ReportEntry entry;
+struct RecordedInstrument {
+    RecordedEntry entry;
     int program = 0;
     int variation = 0;
     // The drum key of a drum instrument, else 0.
@@ -83,19 +70,19 @@ struct ReportInstrument {
     int samplesUsed = 0;
     double volumeHeadroom = 96.0;
     int layerCount = 0;
-    std::vector<ReportLayer> layers;
+    std::vector<RecordedLayer> layers;
 
     [[nodiscard]] std::int64_t programKey() const {
         return static_cast<std::int64_t>(program) * 16384 + static_cast<std::int64_t>(variation) * 128 + key;
     }
 };
 
-struct ReportSampleUser {
-    const ReportInstrument* instrument = nullptr;
-    const ReportSplit* split = nullptr;
+struct RecordedSampleUser {
+    const RecordedInstrument* instrument = nullptr;
+    const RecordedSplit* split = nullptr;
 };
 
-struct ReportSample {
+struct RecordedSample {
     std::string name;
     // "Left" and "Right" for the halves of a stereo split, else the split's channel text.
     std::string channel;
@@ -107,24 +94,24 @@ struct ReportSample {
     bool stereo = false;
     // Set when the record took the address of a channel it does not name.
     bool mismatch = false;
-    std::vector<ReportSampleUser> users;
+    std::vector<RecordedSampleUser> users;
 };
 
-class ReportTable {
+class CompilationRecord {
   public:
-    ReportTable() = default;
-    ReportTable(const ReportTable&) = delete;
-    ReportTable& operator=(const ReportTable&) = delete;
+    CompilationRecord() = default;
+    CompilationRecord(const CompilationRecord&) = delete;
+    CompilationRecord& operator=(const CompilationRecord&) = delete;
 
     // The document that the next addInstrument reads (may be null: no layers).
     void setDocument(const InstrumentSummary* document) { document_ = document; }
 
     // -1 without an entry, 1 when the entry is already recorded (nothing changes), 0 when added. The layers
     // of a sound-package entry are not read.
-    int addInstrument(const ReportEntry* entry, bool isPackage);
+    int addInstrument(const RecordedEntry* entry, bool isPackage);
 
-    ReportSample& addSampleUse(const std::string& name, int dirIndex, const ReportInstrument& instrument,
-                               const ReportSplit& split);
+    RecordedSample& addSampleUse(const std::string& name, int dirIndex, const RecordedInstrument& instrument,
+                                 const RecordedSplit& split);
 
     // Records where a sample entry of the sample part was placed; `code` is its sample format code.
     void setPlaced(const std::string& dir, const std::string& name, int code, std::int64_t address,
@@ -133,39 +120,35 @@ class ReportTable {
     // Sample bytes of the largest instrument with that program and variation; 0 when none uses samples.
     [[nodiscard]] std::int64_t findSize(int program, int variation) const;
 
-    // Writes base + "_ins.txt". `instrumentDirectories` is the DirectoryList of the instrument entries.
-    // False when a report could not be written.
-    bool writeReports(const std::string& base, const DirectoryList& instrumentDirectories) const;
-
     void clear();
 
     [[nodiscard]] int instrumentCount() const { return instrumentCount_; }
     [[nodiscard]] int sampleCount() const { return sampleCount_; }
     [[nodiscard]] int drumCount() const { return drumCount_; }
-    [[nodiscard]] const std::vector<std::unique_ptr<ReportInstrument>>& instruments() const {
+    [[nodiscard]] const std::vector<std::unique_ptr<RecordedInstrument>>& instruments() const {
         return instruments_;
     }
     // Ordered by name (signed byte order); records of equal name keep the order they were added in.
-    [[nodiscard]] const std::vector<std::unique_ptr<ReportSample>>& samples() const { return samples_; }
+    [[nodiscard]] const std::vector<std::unique_ptr<RecordedSample>>& samples() const { return samples_; }
     // Instruments that use samples, by decreasing sample size and by increasing program key.
-    [[nodiscard]] const std::vector<const ReportInstrument*>& bySize() const { return bySize_; }
-    [[nodiscard]] const std::vector<const ReportInstrument*>& byProgram() const { return byProgram_; }
+    [[nodiscard]] const std::vector<const RecordedInstrument*>& bySize() const { return bySize_; }
+    [[nodiscard]] const std::vector<const RecordedInstrument*>& byProgram() const { return byProgram_; }
     [[nodiscard]] const DirectoryList& sampleDirectories() const { return sampleDirectories_; }
 
   private:
-    void readLayers(ReportInstrument& instrument, const InstrumentSummary& document);
+    void readLayers(RecordedInstrument& instrument, const InstrumentSummary& document);
     // Sets the instrument's size and samplesUsed from the sample records it uses.
-    void measureSamples(ReportInstrument& instrument) const;
-    void insertOrdered(const ReportInstrument& instrument);
+    void measureSamples(RecordedInstrument& instrument) const;
+    void insertOrdered(const RecordedInstrument& instrument);
 
     const InstrumentSummary* document_ = nullptr;
     int instrumentCount_ = 0;
     int sampleCount_ = 0;
     int drumCount_ = 0;
-    std::vector<std::unique_ptr<ReportInstrument>> instruments_;
-    std::vector<std::unique_ptr<ReportSample>> samples_;
-    std::vector<const ReportInstrument*> bySize_;
-    std::vector<const ReportInstrument*> byProgram_;
+    std::vector<std::unique_ptr<RecordedInstrument>> instruments_;
+    std::vector<std::unique_ptr<RecordedSample>> samples_;
+    std::vector<const RecordedInstrument*> bySize_;
+    std::vector<const RecordedInstrument*> byProgram_;
     DirectoryList sampleDirectories_;
 };
 

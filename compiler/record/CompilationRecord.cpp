@@ -1,9 +1,8 @@
-#include "report/ReportTable.h"
+#include "compiler/record/CompilationRecord.h"
 
 #include "bank/RegistryEntry.h"
 #include "platform/Paths.h"
 #include "platform/TextNumbers.h"
-#include "report/InstrumentReport.h"
 
 #include <algorithm>
 
@@ -31,7 +30,7 @@ namespace {
     return c == '/' || c == '\\';
 }
 
-// The directory of a sample as the table keeps it: the text before a sound-package "|", without
+// The directory of a sample as the record keeps it: the text before a sound-package "|", without
 // trailing separators.
 [[nodiscard]] std::string sampleDirectoryText(const std::string& samplePath) {
     std::string directory = samplePath.substr(0, samplePath.find('|'));
@@ -65,22 +64,22 @@ constexpr int channelBits = 12;
 
 } // namespace
 
-ReportEntry makeReportEntry(const RegistryEntry& entry) {
-    ReportEntry report;
-    report.source = &entry;
-    report.displayName = entry.displayName;
+RecordedEntry makeRecordedEntry(const RegistryEntry& entry) {
+    RecordedEntry recorded;
+    recorded.source = &entry;
+    recorded.displayName = entry.displayName;
     if (!equalsIgnoringCase(entry.displayName, entry.name)) {
-        report.secondName = entry.name;
+        recorded.secondName = entry.name;
     }
-    report.directoryIndex = entry.directoryIndex;
-    report.drum = entry.firstKeyIndex >= 0;
-    report.program = entry.firstProgram;
-    report.variation = entry.firstVariation;
-    report.key = report.drum ? entry.firstKeyIndex : 0;
-    return report;
+    recorded.directoryIndex = entry.directoryIndex;
+    recorded.drum = entry.firstKeyIndex >= 0;
+    recorded.program = entry.firstProgram;
+    recorded.variation = entry.firstVariation;
+    recorded.key = recorded.drum ? entry.firstKeyIndex : 0;
+    return recorded;
 }
 
-int ReportTable::addInstrument(const ReportEntry* entry, bool isPackage) {
+int CompilationRecord::addInstrument(const RecordedEntry* entry, bool isPackage) {
     if (entry == nullptr) {
         return -1;
     }
@@ -92,7 +91,7 @@ int ReportTable::addInstrument(const ReportEntry* entry, bool isPackage) {
         }
     }
 
-    auto record = std::make_unique<ReportInstrument>();
+    auto record = std::make_unique<RecordedInstrument>();
     record->entry = *entry;
     record->program = entry->program;
     record->variation = entry->variation;
@@ -102,7 +101,7 @@ int ReportTable::addInstrument(const ReportEntry* entry, bool isPackage) {
     } else {
         ++drumCount_;
     }
-    ReportInstrument& instrument = *record;
+    RecordedInstrument& instrument = *record;
     instruments_.push_back(std::move(record));
 
     // A sound package is not read: whatever the document holds belongs to an earlier instrument.
@@ -111,9 +110,9 @@ int ReportTable::addInstrument(const ReportEntry* entry, bool isPackage) {
     }
 
     const bool usesSamples =
-        std::any_of(instrument.layers.begin(), instrument.layers.end(), [](const ReportLayer& layer) {
+        std::any_of(instrument.layers.begin(), instrument.layers.end(), [](const RecordedLayer& layer) {
             return std::any_of(layer.splits.begin(), layer.splits.end(),
-                               [](const std::unique_ptr<ReportSplit>& split) { return split->isSample(); });
+                               [](const std::unique_ptr<RecordedSplit>& split) { return split->isSample(); });
         });
     if (usesSamples) {
         measureSamples(instrument);
@@ -122,16 +121,16 @@ int ReportTable::addInstrument(const ReportEntry* entry, bool isPackage) {
     return 0;
 }
 
-void ReportTable::readLayers(ReportInstrument& instrument, const InstrumentSummary& document) {
+void CompilationRecord::readLayers(RecordedInstrument& instrument, const InstrumentSummary& document) {
     double loudest = -96.0;
     instrument.layerCount = static_cast<int>(document.layers.size());
     for (const auto& documentLayer : document.layers) {
-        ReportLayer layer;
+        RecordedLayer layer;
         layer.splitCount = static_cast<int>(documentLayer.size());
         for (const InstrumentSummarySplit& source : documentLayer) {
             loudest = std::max(loudest, readDouble(source.mixerVolume));
 
-            auto split = std::make_unique<ReportSplit>();
+            auto split = std::make_unique<RecordedSplit>();
             split->startNote = source.startNote;
             split->endNote = source.endNote;
             split->minVel = source.minVel;
@@ -155,9 +154,9 @@ void ReportTable::readLayers(ReportInstrument& instrument, const InstrumentSumma
             split->loopEnd = source.loopEnd;
             split->sample = &addSampleUse(source.sampleName, dirIndex, instrument, *split);
 
-            std::unique_ptr<ReportSplit> right;
+            std::unique_ptr<RecordedSplit> right;
             if (split->stereo) {
-                right = std::make_unique<ReportSplit>(*split);
+                right = std::make_unique<RecordedSplit>(*split);
                 right->channel = "Right";
                 right->sample = nullptr;
                 right->sample = &addSampleUse(source.sampleName, dirIndex, instrument, *right);
@@ -172,10 +171,11 @@ void ReportTable::readLayers(ReportInstrument& instrument, const InstrumentSumma
     instrument.volumeHeadroom = -loudest;
 }
 
-ReportSample& ReportTable::addSampleUse(const std::string& name, int dirIndex,
-                                        const ReportInstrument& instrument, const ReportSplit& split) {
+RecordedSample& CompilationRecord::addSampleUse(const std::string& name, int dirIndex,
+                                                const RecordedInstrument& instrument,
+                                                const RecordedSplit& split) {
     auto position = samples_.begin();
-    ReportSample* match = nullptr;
+    RecordedSample* match = nullptr;
     for (; position != samples_.end(); ++position) {
         const int order = compareSigned((*position)->name, name);
         if (order > 0) {
@@ -190,7 +190,7 @@ ReportSample& ReportTable::addSampleUse(const std::string& name, int dirIndex,
     if (match != nullptr) {
         match->stereo = match->stereo || split.stereo;
     } else {
-        auto record = std::make_unique<ReportSample>();
+        auto record = std::make_unique<RecordedSample>();
         record->name = name;
         record->channel = split.channel;
         record->dirIndex = dirIndex;
@@ -202,20 +202,20 @@ ReportSample& ReportTable::addSampleUse(const std::string& name, int dirIndex,
         }
     }
     ++match->useCount;
-    match->users.push_back(ReportSampleUser{&instrument, &split});
+    match->users.push_back(RecordedSampleUser{&instrument, &split});
     return *match;
 }
 
-void ReportTable::measureSamples(ReportInstrument& instrument) const {
+void CompilationRecord::measureSamples(RecordedInstrument& instrument) const {
     std::int64_t size = 0;
     int samplesUsed = 0;
     for (const auto& sample : samples_) {
         std::int64_t largest = 0;
-        for (const ReportSampleUser& user : sample->users) {
+        for (const RecordedSampleUser& user : sample->users) {
             if (user.instrument != &instrument || user.split->isStereoRight()) {
                 continue;
             }
-            const ReportSplit& split = *user.split;
+            const RecordedSplit& split = *user.split;
             const std::int64_t start = std::min(readInteger(split.loopStart), readInteger(split.sampleStart));
             const std::int64_t extent = readInteger(split.loopEnd) - start;
             std::int64_t bytes = split.bits != "16" ? extent + 1 : 2 * extent + 2;
@@ -233,25 +233,25 @@ void ReportTable::measureSamples(ReportInstrument& instrument) const {
     instrument.samplesUsed = samplesUsed;
 }
 
-void ReportTable::insertOrdered(const ReportInstrument& instrument) {
+void CompilationRecord::insertOrdered(const RecordedInstrument& instrument) {
     const auto sizePosition =
         std::find_if(bySize_.begin(), bySize_.end(),
-                     [&](const ReportInstrument* other) { return other->size < instrument.size; });
+                     [&](const RecordedInstrument* other) { return other->size < instrument.size; });
     bySize_.insert(sizePosition, &instrument);
     const auto programPosition =
-        std::find_if(byProgram_.begin(), byProgram_.end(), [&](const ReportInstrument* other) {
+        std::find_if(byProgram_.begin(), byProgram_.end(), [&](const RecordedInstrument* other) {
             return other->programKey() >= instrument.programKey();
         });
     byProgram_.insert(programPosition, &instrument);
 }
 
-void ReportTable::setPlaced(const std::string& dir, const std::string& name, int code, std::int64_t address,
-                            std::int64_t first) {
+void CompilationRecord::setPlaced(const std::string& dir, const std::string& name, int code,
+                                  std::int64_t address, std::int64_t first) {
     if (name.empty()) {
         return;
     }
     bool exact = false;
-    std::vector<ReportSample*> others;
+    std::vector<RecordedSample*> others;
     for (const auto& sample : samples_) {
         if (!equalsIgnoringCase(sample->name, name) ||
             !sameDirectory(sampleDirectories_.text(sample->dirIndex), dir)) {
@@ -286,8 +286,8 @@ void ReportTable::setPlaced(const std::string& dir, const std::string& name, int
     }
 }
 
-std::int64_t ReportTable::findSize(int program, int variation) const {
-    for (const ReportInstrument* instrument : bySize_) {
+std::int64_t CompilationRecord::findSize(int program, int variation) const {
+    for (const RecordedInstrument* instrument : bySize_) {
         if (instrument->program == program && instrument->variation == variation) {
             return instrument->size;
         }
@@ -295,11 +295,7 @@ std::int64_t ReportTable::findSize(int program, int variation) const {
     return 0;
 }
 
-bool ReportTable::writeReports(const std::string& base, const DirectoryList& instrumentDirectories) const {
-    return writeInstrumentReport(*this, base, instrumentDirectories);
-}
-
-void ReportTable::clear() {
+void CompilationRecord::clear() {
     instrumentCount_ = 0;
     sampleCount_ = 0;
     drumCount_ = 0;
