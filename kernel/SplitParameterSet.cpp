@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <span>
 
 namespace vtb {
@@ -111,23 +112,23 @@ SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat fo
 
     for (const TemplateBlock& row : rows) {
         auto block = makeBlock(row.type);
+        addBlock(std::move(block), std::string(row.name));
         for (const Setting& setting : row.settings)
             if (!setting.parameter.empty())
-                block->setParameter(setting.parameter, setting.value);
-        addBlock(std::move(block), std::string(row.name));
+                setTemplateParameter(row.name, setting.parameter, setting.value);
     }
 
     if (!rows.empty() && !isFM) {
         // The formats with a three-stage mixer address one MY block fewer.
         if (format == TargetFormat::SNDB || format == TargetFormat::SNDA || format == TargetFormat::SNDC)
-            setBlockParameter("SplitHeader", "MYNb", 3);
+            setTemplateParameter("SplitHeader", "MYNb", 3);
         if (isNoise) {
-            setBlockParameter("SplitHeader", "Alg", 1026);
-            setBlockParameter("MB(Start)", "ParFrac", 16);
+            setTemplateParameter("SplitHeader", "Alg", 1026);
+            setTemplateParameter("MB(Start)", "ParFrac", 16);
         }
     }
     if (isFM)
-        setBlockParameter("MY(UN)", "Par",
+        setTemplateParameter("MY(UN)", "Par",
                           (format == TargetFormat::SNDC || format == TargetFormat::SNDA) ? 128 : 1);
 
     for (int index = 0; index < 3; ++index)
@@ -160,9 +161,14 @@ bool SplitParameterSet::setBlockParameter(std::string_view blockName, std::strin
     kernelObject* target = block(blockName);
     if (target == nullptr)
         return false;
-    target->setParameter(parameter, value);
+    const bool held = target->setParameter(parameter, value);
     dirty = true;
-    return true;
+    return held;
+}
+
+void SplitParameterSet::setTemplateParameter(std::string_view blockName, std::string_view parameter, int value) {
+    [[maybe_unused]] const bool held = setBlockParameter(blockName, parameter, value);
+    assert(held && "a split template names a block or parameter it does not have");
 }
 
 int SplitParameterSet::getBlockParameter(std::string_view blockName, std::string_view parameter) const {
@@ -174,7 +180,7 @@ void SplitParameterSet::setModulatorUsed(int index, bool used) {
     if (index < 0 || index > 1)
         return;
     modulatorUsed[static_cast<std::size_t>(index)] = used;
-    setBlockParameter("Mod(" + std::to_string(index) + ")", "Busy", used ? 1 : 0);
+    setTemplateParameter("Mod(" + std::to_string(index) + ")", "Busy", used ? 1 : 0);
     dirty = true;
 }
 
@@ -203,7 +209,7 @@ void SplitParameterSet::removeSegment(int envelope, int index) {
     const bool wasLast = index == block->segmentCount() - 1;
     block->removeSegment(index);
     if (wasLast && block->segmentCount() > 0)
-        block->setParameter("Code" + std::to_string(block->segmentCount() - 1), 3);
+        setTemplateParameter("EG(" + std::to_string(envelope) + ")", "Code" + std::to_string(block->segmentCount() - 1), 3);
     dirty = true;
 }
 
