@@ -51,7 +51,8 @@ bool splitSegmentName(std::string_view name, std::string_view& parameter, int& i
 
 EG::Segment makeSegment(int level, int rate, int code) {
     EG::Segment segment;
-    for (const auto& [name, value] : {std::pair{"Level", level}, std::pair{"Rate", rate}, std::pair{"Code", code}}) {
+    for (const auto& [name, value] :
+         {std::pair{"Level", level}, std::pair{"Rate", rate}, std::pair{"Code", code}}) {
         [[maybe_unused]] const bool held = segment.setParameter(name, value);
         assert(held);
     }
@@ -123,7 +124,8 @@ void EG::storeValue(std::string_view name, int value) {
     if (index >= segmentCount())
         setSegmentCount(index + 1);
     // The segment name was split from one of the segment's own fields.
-    [[maybe_unused]] const bool held = segments_[static_cast<std::size_t>(index)].setParameter(parameter, value);
+    [[maybe_unused]] const bool held =
+        segments_[static_cast<std::size_t>(index)].setParameter(parameter, value);
     assert(held);
 }
 

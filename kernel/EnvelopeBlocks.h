@@ -54,8 +54,8 @@ class Mod : public kernelObject {
     [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
-// A keyboard table: one signed value per key "0".."127", laid out for the split's key range, and six
-// breakpoints ("KLIS-Key"i, "KLIS-Value"i) that describe it and take no words.
+// A keyboard table (Kbd, the chip's name): one signed value per key "0".."127", laid out for the split's key
+// range, and six breakpoints ("KLIS-Key"i, "KLIS-Value"i) that describe it and take no words.
 class Kbd : public kernelObject {
   public:
     enum class Mode { EightBit, SixteenBit };

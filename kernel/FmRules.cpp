@@ -1,9 +1,9 @@
 // The FM operator rules of the instrument compiler: the shared waveform ("FM_Waveform") and the four
 // operators' pitch ("MA2(Freq0)".."MA2(Freq3)") and level ("MA1(Amp0)".."MA1(Amp3)") blocks.
 
-#include "kernel/RuleContext.h"
 #include "kernel/InstrumentSource.h"
 #include "kernel/LevelMath.h"
+#include "kernel/RuleContext.h"
 #include "kernel/ValueText.h"
 #include "platform/Paths.h"
 #include "platform/TextNumbers.h"
@@ -23,7 +23,6 @@ std::string lowerCase(std::string_view text) {
                    [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
     return lower;
 }
-
 
 std::string applyFmWaveform(RuleContext& context, const AttributeCall& call) {
     const std::string text = lowerCase(call.value);

@@ -205,15 +205,15 @@ int fxTypeCode(std::string_view name) {
 
 kernelObject* fxBlock(InstrumentState& state, std::string_view name) {
     const EffectType* type = findEffect(name);
-    return type != nullptr && type->block >= 0 ? state.effectBlocks[static_cast<std::size_t>(type->block)].get()
-                                               : nullptr;
+    return type != nullptr && type->block >= 0
+               ? state.effectBlocks[static_cast<std::size_t>(type->block)].get()
+               : nullptr;
 }
 
 std::array<std::unique_ptr<kernelObject>, 9> createEffectBlocks() {
-    return {
-        std::make_unique<BitCrusher>(), std::make_unique<Compressor>(), std::make_unique<Delay>(),
-        std::make_unique<Distortion>(), std::make_unique<Modulation>(), std::make_unique<ParametricEQ>(),
-        std::make_unique<Rotary>(),     std::make_unique<Tremolo>(),    std::make_unique<Wah>()};
+    return {std::make_unique<BitCrusher>(), std::make_unique<Compressor>(), std::make_unique<Delay>(),
+            std::make_unique<Distortion>(), std::make_unique<Modulation>(), std::make_unique<ParametricEQ>(),
+            std::make_unique<Rotary>(),     std::make_unique<Tremolo>(),    std::make_unique<Wah>()};
 }
 
 void applyFxAttribute(RuleContext& context, int slot, std::string_view element, int subIndex,
@@ -269,11 +269,13 @@ void applyFxAttribute(RuleContext& context, int slot, std::string_view element, 
     }
     std::string modulationType;
     if (element == "Modulation") {
-        modulationType = context.document != nullptr ? context.document->fxValue(slot, "Type") : std::string();
+        modulationType =
+            context.document != nullptr ? context.document->fxValue(slot, "Type") : std::string();
         if (modulationType.empty() && block->getParameter("Type") == 2)
             modulationType = "Flanger";
     }
-    storeEffectAttribute(*block, attribute, effectValue(element, attribute, value, modulationType).value_or(0));
+    storeEffectAttribute(*block, attribute,
+                         effectValue(element, attribute, value, modulationType).value_or(0));
 }
 
 int writeFxRack(RuleContext& context, int position) {
@@ -292,7 +294,8 @@ int writeFxRack(RuleContext& context, int position) {
     for (int slot = 0; slot < count; ++slot) {
         const std::string& type = slots[static_cast<std::size_t>(slot)];
         put(start + 1 + 2 * static_cast<std::size_t>(slot), fxTypeCode(type));
-        put(start + 2 + 2 * static_cast<std::size_t>(slot), static_cast<int>((context.state.baseAddress + next) & 0xFFFF));
+        put(start + 2 + 2 * static_cast<std::size_t>(slot),
+            static_cast<int>((context.state.baseAddress + next) & 0xFFFF));
         if (kernelObject* block = fxBlock(context.state, type)) {
             const int size = block->writeWords(nullptr, TargetFormat::SNDF);
             words.resize(std::max(words.size(), next + static_cast<std::size_t>(size)), 0);

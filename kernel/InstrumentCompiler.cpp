@@ -119,9 +119,11 @@ void InstrumentCompiler::addSplit(int layer, int split, std::string_view algorit
     if (appending)
         global = static_cast<int>(state_.splitSets.size());
 
-    state_.splitSets.insert(state_.splitSets.begin() + global, std::make_unique<SplitParameterSet>(algorithm, state_.format()));
+    state_.splitSets.insert(state_.splitSets.begin() + global,
+                            std::make_unique<SplitParameterSet>(algorithm, state_.format()));
     if (!firstSplit)
-        state_.splitDefinitions.insert(state_.splitDefinitions.begin() + global, std::make_unique<SplitDefinition>());
+        state_.splitDefinitions.insert(state_.splitDefinitions.begin() + global,
+                                       std::make_unique<SplitDefinition>());
     SplitDefinition& definition = *state_.splitDefinitions[static_cast<std::size_t>(global)];
     state_.writeRange(definition, "StartNote", startNote);
     state_.writeRange(definition, "EndNote", endNote);
@@ -132,9 +134,13 @@ void InstrumentCompiler::addSplit(int layer, int split, std::string_view algorit
     }
     if (global == 0) {
         SplitDefinition& first = *state_.splitDefinitions.front();
-        state_.write(first, "Mn", readInteger(ruleContext().documentValue(kNoIndex, kNoIndex, "", kNoIndex, "NoLegato")));
-        state_.write(first, "Rep",
-                           readInteger(ruleContext().documentValue(kNoIndex, kNoIndex, "", kNoIndex, "KillSameNote")) == 0 ? 1 : 0);
+        state_.write(first, "Mn",
+                     readInteger(ruleContext().documentValue(kNoIndex, kNoIndex, "", kNoIndex, "NoLegato")));
+        state_.write(
+            first, "Rep",
+            readInteger(ruleContext().documentValue(kNoIndex, kNoIndex, "", kNoIndex, "KillSameNote")) == 0
+                ? 1
+                : 0);
         if (state_.splitDefinitions.size() > 1) {
             state_.write(*state_.splitDefinitions[1], "Mn", 0);
             state_.write(*state_.splitDefinitions[1], "Rep", 0);
@@ -290,8 +296,8 @@ void InstrumentCompiler::matchEnvelopeSegments(int layer, int split) {
         return;
     SplitParameterSet& set = *state_.splitSets[static_cast<std::size_t>(global)];
     for (int envelope = 0; envelope < 3; ++envelope) {
-        const std::int64_t documentCount =
-            readInteger(ruleContext().documentValue(layer, split, "Envelope" + std::to_string(envelope + 1), kNoIndex, "SegmentNb"));
+        const std::int64_t documentCount = readInteger(ruleContext().documentValue(
+            layer, split, "Envelope" + std::to_string(envelope + 1), kNoIndex, "SegmentNb"));
         const int wanted =
             static_cast<int>(std::clamp<std::int64_t>(documentCount - 1, 0, EG::kMaximumSegments));
         while (set.segmentCount(envelope) < wanted)
@@ -300,7 +306,6 @@ void InstrumentCompiler::matchEnvelopeSegments(int layer, int split) {
             set.removeSegment(envelope, set.segmentCount(envelope) - 1);
     }
 }
-
 
 void InstrumentCompiler::routeEnvelopes(int layer, int split) {
     const std::lock_guard lock(mutex_);
@@ -328,8 +333,8 @@ void InstrumentCompiler::routeKeyboardTables(int layer, int split) {
 
 int InstrumentCompiler::copyInstrument(std::span<std::int16_t> destination) const {
     const std::lock_guard lock(mutex_);
-    const int count =
-        std::min({state_.totalWords, static_cast<int>(state_.headerWords.size()), static_cast<int>(destination.size())});
+    const int count = std::min({state_.totalWords, static_cast<int>(state_.headerWords.size()),
+                                static_cast<int>(destination.size())});
     std::copy_n(state_.headerWords.begin(), count, destination.begin());
     return count;
 }

@@ -43,20 +43,21 @@ void interpolateTable(const std::vector<TablePoint>& points, int firstKey, int l
     }
 }
 
-
 void rebuildKeyboardTable(RuleContext& context, SplitParameterSet& set, int layer, int split, int table) {
     auto& mark = set.keyboardTableDirty[static_cast<std::size_t>(table)];
     if (!mark)
         return;
     const std::string element = "KbdTable" + std::to_string(table + 1);
-    const int pointCount = readInteger(context.documentValue(layer, kNoIndex, element, kNoIndex, "SegmentNb"));
+    const int pointCount =
+        readInteger(context.documentValue(layer, kNoIndex, element, kNoIndex, "SegmentNb"));
     std::vector<TablePoint> points;
     for (int index = 0; index < pointCount && index < 128; ++index)
         points.push_back({readInteger(context.documentValue(layer, kNoIndex, element, index, "Key")),
                           readDouble(context.documentValue(layer, kNoIndex, element, index, "Value"))});
     const int startNote =
         std::clamp(readInteger(context.documentValue(layer, split, "", kNoIndex, "StartNote")), 0, 127);
-    const int endNote = std::clamp(readInteger(context.documentValue(layer, split, "", kNoIndex, "EndNote")), 0, 127);
+    const int endNote =
+        std::clamp(readInteger(context.documentValue(layer, split, "", kNoIndex, "EndNote")), 0, 127);
     const std::string blockName = "Kbd(" + std::to_string(table) + ")";
     interpolateTable(points, startNote, endNote, 127.0, [&](int key, int value) {
         context.state.write(set, blockName, std::to_string(key), value);
@@ -67,20 +68,24 @@ void rebuildKeyboardTable(RuleContext& context, SplitParameterSet& set, int laye
 void rebuildTuningTable(RuleContext& context) {
     if (!context.state.tuningDirty)
         return;
-    const int pointCount = readInteger(context.documentValue(kNoIndex, kNoIndex, "TuningTable", kNoIndex, "SegmentNb"));
+    const int pointCount =
+        readInteger(context.documentValue(kNoIndex, kNoIndex, "TuningTable", kNoIndex, "SegmentNb"));
     std::vector<TablePoint> points;
     for (int index = 0; index < pointCount && index < 128; ++index)
-        points.push_back({readInteger(context.documentValue(kNoIndex, kNoIndex, "TuningTable", index, "Key")),
-                          readDouble(context.documentValue(kNoIndex, kNoIndex, "TuningTable", index, "Value"))});
-    interpolateTable(points, 0, 127, 32767.0,
-                     [&](int key, int value) { context.state.write(context.state.tuningBlock, std::to_string(key), value); });
+        points.push_back(
+            {readInteger(context.documentValue(kNoIndex, kNoIndex, "TuningTable", index, "Key")),
+             readDouble(context.documentValue(kNoIndex, kNoIndex, "TuningTable", index, "Value"))});
+    interpolateTable(points, 0, 127, 32767.0, [&](int key, int value) {
+        context.state.write(context.state.tuningBlock, std::to_string(key), value);
+    });
     context.state.tuningDirty = false;
 }
 
 } // namespace
 
 int layoutSplit(RuleContext& context, SplitParameterSet& set, int layer, int split,
-                std::vector<std::int16_t>* destination, std::uint32_t address, TargetFormat format, int alignment) {
+                std::vector<std::int16_t>* destination, std::uint32_t address, TargetFormat format,
+                int alignment) {
     alignment = std::max(alignment, 1);
     const auto aligned = [alignment](int words) { return alignment * ((words + alignment - 1) / alignment); };
     if (destination == nullptr && !set.dirty)
@@ -166,12 +171,12 @@ int layoutSplit(RuleContext& context, SplitParameterSet& set, int layer, int spl
     if (header != nullptr) {
         context.state.write(*header, "PtrTab", static_cast<int>(ptrTabAddress & 0xFFFF));
         const auto setPointers = [&context, header](std::string_view prefix, const auto& usedFlags,
-                                          const auto& addresses) {
+                                                    const auto& addresses) {
             int slot = 0;
             for (std::size_t number = 0; number < usedFlags.size(); ++number)
                 if (usedFlags[number])
                     context.state.write(*header, std::string(prefix) + std::to_string(slot++),
-                                         static_cast<int>(addresses[number] & 0xFFFF));
+                                        static_cast<int>(addresses[number] & 0xFFFF));
         };
         setPointers("EG", set.envelopeUsed, envelopeAddress);
         setPointers("Mod", set.modulatorUsed, modulatorAddress);
@@ -223,11 +228,14 @@ int writeInstrumentHeader(RuleContext& context) {
     for (int index = 0; index < static_cast<int>(context.state.splitSets.size()); ++index) {
         const int layer = context.state.layerOfSplit(index);
         const int split = index - context.state.firstSplitOfLayer(layer);
-        context.state.write(*context.state.splitDefinitions[static_cast<std::size_t>(index)], 
-            "Pointer", static_cast<int>(
-                           (context.state.baseAddress + static_cast<std::uint32_t>(position + context.state.pointerOffset)) & 0xFFFF));
-        position += layoutSplit(context, *context.state.splitSets[static_cast<std::size_t>(index)], layer, split, nullptr,
-                                    context.state.baseAddress + static_cast<std::uint32_t>(position), target, 1);
+        context.state.write(
+            *context.state.splitDefinitions[static_cast<std::size_t>(index)], "Pointer",
+            static_cast<int>((context.state.baseAddress +
+                              static_cast<std::uint32_t>(position + context.state.pointerOffset)) &
+                             0xFFFF));
+        position +=
+            layoutSplit(context, *context.state.splitSets[static_cast<std::size_t>(index)], layer, split,
+                        nullptr, context.state.baseAddress + static_cast<std::uint32_t>(position), target, 1);
     }
 
     if (context.state.splitSets.empty() && !isFullHeaderFormat(target)) {
@@ -260,11 +268,13 @@ int writeInstrument(RuleContext& context, bool sizeOnly) {
         }
         context.state.headerWords.resize(static_cast<std::size_t>(position), 0);
         position += layoutSplit(context, set, layer, split, &context.state.headerWords,
-                                    context.state.baseAddress + static_cast<std::uint32_t>(position), target, 1);
+                                context.state.baseAddress + static_cast<std::uint32_t>(position), target, 1);
     }
-    context.state.write(context.state.fxRackPointer, 
-        "Pointer", static_cast<int>((context.state.baseAddress + static_cast<std::uint32_t>(position)) & 0xFFFF));
-    if (target == TargetFormat::SNDF && context.state.flags.getParameter("FX") != 0 && context.state.headerWords.size() > 1) {
+    context.state.write(
+        context.state.fxRackPointer, "Pointer",
+        static_cast<int>((context.state.baseAddress + static_cast<std::uint32_t>(position)) & 0xFFFF));
+    if (target == TargetFormat::SNDF && context.state.flags.getParameter("FX") != 0 &&
+        context.state.headerWords.size() > 1) {
         context.state.fxRackPointer.writeWords(context.state.headerWords.data() + 1, target);
         position += writeFxRack(context, position);
     }

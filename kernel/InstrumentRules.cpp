@@ -30,15 +30,17 @@ std::string applyNoLegato(RuleContext& context, const AttributeCall& call) {
 }
 
 std::string applyLegatoMode(RuleContext& context, const AttributeCall& call) {
-    context.state.write(context.state.flags, "LegatoMode", call.value == "Synthesizer"
-                                          ? 0
-                                          : readInteger(context.documentValue(kNoIndex, kNoIndex, "", kNoIndex,
-                                                                      "AcousticLegatoTransitionSmoothness")));
+    context.state.write(context.state.flags, "LegatoMode",
+                        call.value == "Synthesizer"
+                            ? 0
+                            : readInteger(context.documentValue(kNoIndex, kNoIndex, "", kNoIndex,
+                                                                "AcousticLegatoTransitionSmoothness")));
     return {};
 }
 
 std::string applyLegatoSmoothness(RuleContext& context, const AttributeCall& call) {
-    const bool synthesizer = context.documentValue(kNoIndex, kNoIndex, "", kNoIndex, "LegatoMode") == "Synthesizer";
+    const bool synthesizer =
+        context.documentValue(kNoIndex, kNoIndex, "", kNoIndex, "LegatoMode") == "Synthesizer";
     context.state.write(context.state.flags, "LegatoMode", synthesizer ? 0 : readInteger(call.value));
     return {};
 }
@@ -77,7 +79,8 @@ std::string applyTuningTable(RuleContext& context, const AttributeCall& call) {
     if (call.attribute == "CurrentSegment")
         return {};
     context.state.tuningDirty = true;
-    const int points = readInteger(context.documentValue(kNoIndex, kNoIndex, "TuningTable", kNoIndex, "SegmentNb"));
+    const int points =
+        readInteger(context.documentValue(kNoIndex, kNoIndex, "TuningTable", kNoIndex, "SegmentNb"));
     bool detuned = false;
     for (int point = 0; point < points && !detuned; ++point)
         detuned = readDouble(context.documentValue(kNoIndex, kNoIndex, "TuningTable", point, "Value")) != 0.0;
@@ -92,20 +95,24 @@ std::string applyTrigger(RuleContext& context, const AttributeCall& call) {
     LayerDefinition& layer = *context.state.layers[static_cast<std::size_t>(call.layer)];
     if (call.value == "Note on") {
         context.state.write(layer, "Kof", 0);
-        context.state.write(layer, "KofVol",
-                           readInteger(context.documentValue(call.layer, kNoIndex, "", kNoIndex, "KeyOffIgnored")));
+        context.state.write(
+            layer, "KofVol",
+            readInteger(context.documentValue(call.layer, kNoIndex, "", kNoIndex, "KeyOffIgnored")));
     } else if (call.value == "Note off") {
         context.state.write(layer, "Kof", 1);
-        context.state.write(layer, 
-            "KofVol",
-            readInteger(context.documentValue(call.layer, kNoIndex, "", kNoIndex, "KeyOffVolModulation")) == 0 ? 1 : 0);
+        context.state.write(
+            layer, "KofVol",
+            readInteger(context.documentValue(call.layer, kNoIndex, "", kNoIndex, "KeyOffVolModulation")) == 0
+                ? 1
+                : 0);
     } else {
         return {};
     }
     bool anyKeyOff = false;
     for (int index = 0; index < static_cast<int>(context.state.layers.size()) && !anyKeyOff; ++index) {
-        const std::string trigger =
-            index == call.layer ? std::string(call.value) : context.documentValue(index, kNoIndex, "", kNoIndex, "Trigger");
+        const std::string trigger = index == call.layer
+                                        ? std::string(call.value)
+                                        : context.documentValue(index, kNoIndex, "", kNoIndex, "Trigger");
         anyKeyOff = trigger == "Note off";
     }
     context.state.write(context.state.flags, "KOff", anyKeyOff ? 1 : 0);
@@ -115,14 +122,15 @@ std::string applyTrigger(RuleContext& context, const AttributeCall& call) {
 
 std::string applyKeyOffIgnored(RuleContext& context, const AttributeCall& call) {
     if (context.documentValue(call.layer, kNoIndex, "", kNoIndex, "Trigger") == "Note on")
-        context.state.write(*context.state.layers[static_cast<std::size_t>(call.layer)], "KofVol", readInteger(call.value));
+        context.state.write(*context.state.layers[static_cast<std::size_t>(call.layer)], "KofVol",
+                            readInteger(call.value));
     return {};
 }
 
 std::string applyKeyOffVolModulation(RuleContext& context, const AttributeCall& call) {
     if (context.documentValue(call.layer, kNoIndex, "", kNoIndex, "Trigger") == "Note off")
         context.state.write(*context.state.layers[static_cast<std::size_t>(call.layer)], "KofVol",
-                                                                    readInteger(call.value) == 0 ? 1 : 0);
+                            readInteger(call.value) == 0 ? 1 : 0);
     return {};
 }
 
@@ -140,20 +148,23 @@ std::string applyKeyOffSplitSelection(RuleContext& context, const AttributeCall&
 }
 
 std::string applyAutoSampleVarGroup(RuleContext& context, const AttributeCall& call) {
-    context.state.write(*context.state.layers[static_cast<std::size_t>(call.layer)], "ASVGroup", readInteger(call.value));
+    context.state.write(*context.state.layers[static_cast<std::size_t>(call.layer)], "ASVGroup",
+                        readInteger(call.value));
     std::array<int, 3> members{};
     bool anyGroup = false;
     for (int index = 0; index < static_cast<int>(context.state.layers.size()); ++index) {
-        const int group = index == call.layer
-                              ? readInteger(call.value)
-                              : readInteger(context.documentValue(index, kNoIndex, "", kNoIndex, "AutoSampleVarGroup"));
+        const int group =
+            index == call.layer
+                ? readInteger(call.value)
+                : readInteger(context.documentValue(index, kNoIndex, "", kNoIndex, "AutoSampleVarGroup"));
         if (group != 0)
             anyGroup = true;
         if (group >= 1 && group <= 3)
             ++members[static_cast<std::size_t>(group - 1)];
     }
     for (int group = 1; group <= 3; ++group)
-        context.state.write(*context.state.asvBlock(group), "GroupLayerNb", members[static_cast<std::size_t>(group - 1)]);
+        context.state.write(*context.state.asvBlock(group), "GroupLayerNb",
+                            members[static_cast<std::size_t>(group - 1)]);
     context.state.write(context.state.flags, "ASV", anyGroup ? 1 : 0);
     return {};
 }
@@ -164,9 +175,10 @@ std::string applyKeyboardTable(RuleContext& context, const AttributeCall& call) 
     const int table = call.elementNumber - 1;
     const int first = context.state.firstSplitOfLayer(call.layer);
     const int count = context.state.layers[static_cast<std::size_t>(call.layer)]->getParameter("SplitNb");
-    for (int index = first; index < first + count && index < static_cast<int>(context.state.splitSets.size()); ++index) {
-        context.state.splitSets[static_cast<std::size_t>(index)]->keyboardTableDirty[static_cast<std::size_t>(table)] =
-            true;
+    for (int index = first; index < first + count && index < static_cast<int>(context.state.splitSets.size());
+         ++index) {
+        context.state.splitSets[static_cast<std::size_t>(index)]
+            ->keyboardTableDirty[static_cast<std::size_t>(table)] = true;
         context.state.splitSets[static_cast<std::size_t>(index)]->dirty = true;
     }
     if (call.attribute != "Value")
@@ -194,28 +206,29 @@ void setKeyboardTableKeys(SplitParameterSet& set, bool firstKey, int key) {
 
 std::string applyStartNote(RuleContext& context, const AttributeCall& call) {
     const int note = readInteger(call.value);
-    context.state.writeRange(*context.state.splitDefinitions[static_cast<std::size_t>(call.globalIndex)], 
-        "StartNote", wrapToInt(std::int64_t{note} - 1));
+    context.state.writeRange(*context.state.splitDefinitions[static_cast<std::size_t>(call.globalIndex)],
+                             "StartNote", wrapToInt(std::int64_t{note} - 1));
     setKeyboardTableKeys(*context.state.splitSets[static_cast<std::size_t>(call.globalIndex)], true, note);
     return {};
 }
 
 std::string applyEndNote(RuleContext& context, const AttributeCall& call) {
     const int note = readInteger(call.value);
-    context.state.writeRange(*context.state.splitDefinitions[static_cast<std::size_t>(call.globalIndex)], "EndNote", note);
+    context.state.writeRange(*context.state.splitDefinitions[static_cast<std::size_t>(call.globalIndex)],
+                             "EndNote", note);
     setKeyboardTableKeys(*context.state.splitSets[static_cast<std::size_t>(call.globalIndex)], false, note);
     return {};
 }
 
 std::string applyMinVel(RuleContext& context, const AttributeCall& call) {
-    context.state.writeRange(*context.state.splitDefinitions[static_cast<std::size_t>(call.globalIndex)], 
-        "MinVel", wrapToInt(std::int64_t{readInteger(call.value)} - 1));
+    context.state.writeRange(*context.state.splitDefinitions[static_cast<std::size_t>(call.globalIndex)],
+                             "MinVel", wrapToInt(std::int64_t{readInteger(call.value)} - 1));
     return {};
 }
 
 std::string applyMaxVel(RuleContext& context, const AttributeCall& call) {
-    context.state.writeRange(*context.state.splitDefinitions[static_cast<std::size_t>(call.globalIndex)], "MaxVel",
-                                                                                     readInteger(call.value));
+    context.state.writeRange(*context.state.splitDefinitions[static_cast<std::size_t>(call.globalIndex)],
+                             "MaxVel", readInteger(call.value));
     return {};
 }
 

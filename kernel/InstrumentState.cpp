@@ -43,8 +43,12 @@ void InstrumentState::write(kernelObject& block, std::string_view parameter, int
 
 void InstrumentState::write(SplitParameterSet& set, std::string_view block, std::string_view parameter,
                             int value) {
-    if (!set.setBlockParameter(block, parameter, value))
-        unplacedWrites.insert(std::string(block) + "." + std::string(parameter));
+    if (set.setBlockParameter(block, parameter, value))
+        return;
+    // A rule of an element the split's algorithm does not carry finds no block: nothing to set.
+    if (set.block(block) == nullptr && SplitParameterSet::isBlockNameOfAnySet(block))
+        return;
+    unplacedWrites.insert(std::string(block) + "." + std::string(parameter));
 }
 
 void InstrumentState::writeRange(SplitDefinition& definition, std::string_view parameter, int value) {

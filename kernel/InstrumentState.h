@@ -42,8 +42,9 @@ struct InstrumentState {
     [[nodiscard]] LayerDefinition& layer(int index) { return *layers[static_cast<std::size_t>(index)]; }
 
     // The compiler's writes of its own parameter names. A name the block does not hold is stored
-    // as before (it takes no words) and noted in unplacedWrites, which stays empty unless the
-    // compiler misnames a parameter.
+    // as before (it takes no words) and noted in unplacedWrites, as is a block no split set has;
+    // both stay empty unless the compiler misnames a block or parameter. A block that only other
+    // algorithms' splits have is skipped silently, as it always was.
     void write(kernelObject& block, std::string_view parameter, int value);
     void write(SplitParameterSet& set, std::string_view block, std::string_view parameter, int value);
     void writeRange(SplitDefinition& definition, std::string_view parameter, int value);

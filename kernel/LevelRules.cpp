@@ -1,9 +1,9 @@
 // The level, filter and velocity-modulation rules of the instrument compiler: the "OscAmp", "Filter",
 // "Amplifier" and "Mixer" elements of a split.
 
-#include "kernel/RuleContext.h"
 #include "kernel/InstrumentSource.h"
 #include "kernel/LevelMath.h"
+#include "kernel/RuleContext.h"
 #include "kernel/SamplePoolView.h"
 #include "kernel/ValueText.h"
 #include "platform/TextNumbers.h"
@@ -69,7 +69,6 @@ int squareRootLevel(double linear) {
 double squareRootLevelValue(int level) {
     return static_cast<double>(level) * level / 65025.0;
 }
-
 
 bool legacyVelocity(const RuleContext& context) {
     return context.state.format() != TargetFormat::SNDF ||
@@ -147,7 +146,7 @@ std::string applyOscAmpAmplitude(RuleContext& context, const AttributeCall& call
 
 std::string applyTargetKeyboardTable(RuleContext& context, const AttributeCall& call) {
     context.state.write(context.splitSet(call), targetOf(call.elementFamily, call.attribute).block, "Kbd",
-                                       readInteger(call.value) != 0 ? 1 : 0);
+                        readInteger(call.value) != 0 ? 1 : 0);
     routeKeyboardTables(context, call.globalIndex);
     return {};
 }

@@ -1,8 +1,8 @@
 // Envelope and LFO rules of the instrument compiler, and the routings that decide which envelope,
 // modulator and keyboard-table blocks a split carries and by which slot its other blocks refer to them.
 
-#include "kernel/RuleContext.h"
 #include "kernel/LevelMath.h"
+#include "kernel/RuleContext.h"
 #include "kernel/ValueText.h"
 #include "platform/TextNumbers.h"
 
@@ -34,7 +34,6 @@ template <std::size_t N> int slotOf(const std::array<bool, N>& used, int index) 
     return slot;
 }
 
-
 // ---------------------------------------------------------------------------------------------------
 // Envelope attributes
 
@@ -49,7 +48,8 @@ double envelopeLevel(const RuleContext& context, const AttributeCall& call, std:
 }
 
 void setSustainCode(RuleContext& context, const AttributeCall& call, std::int64_t sustain, int code) {
-    context.state.write(context.splitSet(call), blockOf("EG", call.elementNumber - 1), indexed("Code", sustain), code);
+    context.state.write(context.splitSet(call), blockOf("EG", call.elementNumber - 1),
+                        indexed("Code", sustain), code);
 }
 
 std::string applyEnvelope(RuleContext& context, const AttributeCall& call) {
@@ -72,16 +72,18 @@ std::string applyEnvelope(RuleContext& context, const AttributeCall& call) {
         const int level = roundHalfUp(63.0 * given);
         context.state.write(set, block, indexed("Level", segment - 1), level);
         // A sustain segment right before the last one holds (code 4) when both levels are equal.
-        const std::int64_t sustain =
-            readInteger(context.documentValue(call.layer, call.split, call.element, kNoIndex, "SustainPoint"));
+        const std::int64_t sustain = readInteger(
+            context.documentValue(call.layer, call.split, call.element, kNoIndex, "SustainPoint"));
         const std::int64_t documentCount =
             readInteger(context.documentValue(call.layer, call.split, call.element, kNoIndex, "SegmentNb"));
         const std::int64_t loopStart =
             readInteger(context.documentValue(call.layer, call.split, call.element, kNoIndex, "LoopStart"));
         if ((segment == sustain || segment == documentCount - 1) && sustain + 1 == documentCount - 1 &&
             loopStart < 0 && sustain >= 1)
-            setSustainCode(context, call, sustain - 1,
-                           envelopeLevel(context, call, sustain) != envelopeLevel(context, call, documentCount - 1) ? 2 : 4);
+            setSustainCode(
+                context, call, sustain - 1,
+                envelopeLevel(context, call, sustain) != envelopeLevel(context, call, documentCount - 1) ? 2
+                                                                                                         : 4);
         return correctedValue(level / 63.0, given);
     }
     if (call.attribute == "Rate") {
@@ -117,10 +119,9 @@ std::string applyEnvelopeCodes(RuleContext& context, const AttributeCall& call) 
         if (last < 0)
             return {};
         const std::int64_t sustain = (std::int64_t{readInteger(call.value)} - 1);
-        const std::int64_t loop =
-            (std::int64_t{
-                 readInteger(context.documentValue(call.layer, call.split, call.element, kNoIndex, "LoopStart"))} -
-             1);
+        const std::int64_t loop = (std::int64_t{readInteger(context.documentValue(
+                                       call.layer, call.split, call.element, kNoIndex, "LoopStart"))} -
+                                   1);
         for (int segment = 0; segment <= last && segment < EG::kMaximumSegments; ++segment) {
             int code = segment == last ? 3 : 0;
             if (segment == sustain) {
@@ -145,8 +146,9 @@ std::string applyEnvelopeCodes(RuleContext& context, const AttributeCall& call) 
     if (sustain < 0 || sustain >= EG::kMaximumSegments)
         return {};
     if (loop < 0) {
-        const bool holds = sustainPoint == documentCount - 2 &&
-                           envelopeLevel(context, call, sustainPoint) == envelopeLevel(context, call, documentCount - 1);
+        const bool holds =
+            sustainPoint == documentCount - 2 &&
+            envelopeLevel(context, call, sustainPoint) == envelopeLevel(context, call, documentCount - 1);
         context.state.write(set, block, indexed("Code", sustain), holds ? 4 : 2);
         context.state.write(set, block, indexed("JumpBack", sustain), 0);
     } else {
@@ -223,8 +225,9 @@ void routeEnvelopes(RuleContext& context, int globalIndex) {
     std::array<bool, 3> used{};
 
     if (algorithm == "Sample" || algorithm == "Noise") {
-        const bool keyOffRouting = context.state.flags.getParameter("KOff") == 1 &&
-                                   context.state.layers[static_cast<std::size_t>(layer)]->getParameter("Kof") == 0;
+        const bool keyOffRouting =
+            context.state.flags.getParameter("KOff") == 1 &&
+            context.state.layers[static_cast<std::size_t>(layer)]->getParameter("Kof") == 0;
         const int keyOffEnvelope = context.state.flags.getParameter("KOffEG");
         used[0] = true;
         used[1] = set.getBlockParameter("MA1(Fc)", "EG") == 1 || (keyOffRouting && keyOffEnvelope >= 2);
@@ -235,7 +238,9 @@ void routeEnvelopes(RuleContext& context, int globalIndex) {
         for (int operatorIndex = 0; operatorIndex < 4; ++operatorIndex) {
             const std::string element = indexed("FM_Operator", operatorIndex + 1);
             envelope[static_cast<std::size_t>(operatorIndex)] =
-                (std::int64_t{readInteger(context.documentValue(layer, split, element, kNoIndex, "Envelope"))} - 1);
+                (std::int64_t{
+                     readInteger(context.documentValue(layer, split, element, kNoIndex, "Envelope"))} -
+                 1);
             const int chosen = envelope[static_cast<std::size_t>(operatorIndex)];
             if (chosen >= 0 && chosen < 3)
                 used[static_cast<std::size_t>(chosen)] = true;
@@ -246,10 +251,11 @@ void routeEnvelopes(RuleContext& context, int globalIndex) {
             const int chosen = envelope[static_cast<std::size_t>(operatorIndex)];
             if (chosen >= 0 && chosen < 3)
                 context.state.write(set, "MA1(Amp" + std::to_string(operatorIndex) + ")", "EgNb",
-                                      slotOf(used, chosen));
+                                    slotOf(used, chosen));
         }
         for (int operatorIndex = 0; operatorIndex < 4; ++operatorIndex)
-            context.state.write(set, "MA2(Freq" + std::to_string(operatorIndex) + ")", "EgNb", slotOf(used, 2));
+            context.state.write(set, "MA2(Freq" + std::to_string(operatorIndex) + ")", "EgNb",
+                                slotOf(used, 2));
     } else {
         return;
     }
@@ -295,13 +301,14 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
     bool pitch = false;
     if (algorithm == "Sample" || algorithm == "Noise") {
         clients = {{"OscAmp", "MY(FiltIn)"}, {"Filter", "MA1(Fc)"}, {"Amplifier", "MA1(Vol)"}};
-        pitch =
-            algorithm == "Sample" && context.documentValue(layer, split, "Wave", kNoIndex, "KbdType") == "Kbd table 1";
+        pitch = algorithm == "Sample" &&
+                context.documentValue(layer, split, "Wave", kNoIndex, "KbdType") == "Kbd table 1";
     } else if (algorithm == "FM") {
         for (int operatorIndex = 0; operatorIndex < 4; ++operatorIndex) {
             const std::string element = indexed("FM_Operator", operatorIndex + 1);
             clients.push_back({element, "MA1(Amp" + std::to_string(operatorIndex) + ")"});
-            pitch = pitch || context.documentValue(layer, split, element, kNoIndex, "KbdType") == "Kbd table 1";
+            pitch =
+                pitch || context.documentValue(layer, split, element, kNoIndex, "KbdType") == "Kbd table 1";
         }
     } else {
         return;
@@ -310,14 +317,14 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
     // Each client's table index (-1: none); envelopes only count when they are used.
     std::vector<std::pair<std::string, std::int64_t>> tables;
     for (const Client& client : clients)
-        tables.emplace_back(
-            client.block,
-            (std::int64_t{readInteger(context.documentValue(layer, split, client.element, kNoIndex, "KbdTable"))} - 1));
+        tables.emplace_back(client.block, (std::int64_t{readInteger(context.documentValue(
+                                               layer, split, client.element, kNoIndex, "KbdTable"))} -
+                                           1));
     for (int envelope = 0; envelope < 3; ++envelope) {
         const std::int64_t table =
             set.envelopeUsed[static_cast<std::size_t>(envelope)]
-                ? std::int64_t{readInteger(
-                      context.documentValue(layer, split, indexed("Envelope", envelope + 1), kNoIndex, "KbdTable"))} -
+                ? std::int64_t{readInteger(context.documentValue(
+                      layer, split, indexed("Envelope", envelope + 1), kNoIndex, "KbdTable"))} -
                       1
                 : -1;
         tables.emplace_back(blockOf("EG", envelope), table);

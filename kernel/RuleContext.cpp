@@ -6,7 +6,8 @@ namespace vtb {
 
 std::string RuleContext::documentValue(int layer, int split, std::string_view element, int subIndex,
                                        std::string_view attribute) const {
-    return document != nullptr ? document->getValue(layer, split, element, subIndex, attribute) : std::string();
+    return document != nullptr ? document->getValue(layer, split, element, subIndex, attribute)
+                               : std::string();
 }
 
 std::string RuleContext::splitValue(const AttributeCall& call, std::string_view element,
@@ -27,7 +28,8 @@ int RuleContext::sampleIndex(const AttributeCall& call) const {
 const std::vector<RuleRow>& ruleTable() {
     static const std::vector<RuleRow> table = [] {
         std::vector<RuleRow> rows;
-        for (std::vector<RuleRow> group : {instrumentRules(), modulationRules(), fmRules(), levelRules(), waveRules()})
+        for (std::vector<RuleRow> group :
+             {instrumentRules(), modulationRules(), fmRules(), levelRules(), waveRules()})
             rows.insert(rows.end(), group.begin(), group.end());
         return rows;
     }();

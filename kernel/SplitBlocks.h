@@ -68,6 +68,7 @@ struct InstrumentFlags : kernelObject {
     [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
+// An auto-sample-variation group (ASV, the chip's name): how the layers of one group take turns.
 struct ASV : kernelObject {
     ASV();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
@@ -82,6 +83,7 @@ struct FXRackPointer : kernelObject {
     [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
+// A split's pointer table (PtrTab, the chip's name): the offsets of its mixer blocks and modulators.
 class PtrTab : public kernelObject {
   public:
     PtrTab();

@@ -8,6 +8,8 @@
 #include <array>
 #include <cassert>
 #include <span>
+#include <string>
+#include <utility>
 
 namespace vtb {
 
@@ -129,7 +131,7 @@ SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat fo
     }
     if (isFM)
         setTemplateParameter("MY(UN)", "Par",
-                          (format == TargetFormat::SNDC || format == TargetFormat::SNDA) ? 128 : 1);
+                             (format == TargetFormat::SNDC || format == TargetFormat::SNDA) ? 128 : 1);
 
     for (int index = 0; index < 3; ++index)
         addBlock(std::make_unique<EG>(), "EG(" + std::to_string(index) + ")");
@@ -142,6 +144,23 @@ SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat fo
 }
 
 SplitParameterSet::~SplitParameterSet() = default;
+
+bool SplitParameterSet::isBlockNameOfAnySet(std::string_view name) {
+    const auto inTemplate = [name](std::span<const TemplateBlock> rows) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [name](const TemplateBlock& row) { return row.name == name; });
+    };
+    if (inTemplate(kSampleTemplate) || inTemplate(kFMTemplate) || name == "PtrTab")
+        return true;
+    // EG(0)..EG(2), Mod(0), Mod(1), Kbd(0)..Kbd(3): every set has them.
+    for (const auto& [kind, count] :
+         {std::pair{std::string_view("EG"), 3}, std::pair{std::string_view("Mod"), 2},
+          std::pair{std::string_view("Kbd"), 4}})
+        for (int index = 0; index < count; ++index)
+            if (name == std::string(kind) + "(" + std::to_string(index) + ")")
+                return true;
+    return false;
+}
 
 void SplitParameterSet::addBlock(std::unique_ptr<kernelObject> block, std::string name) {
     blocks_.push_back(std::move(block));
@@ -166,7 +185,8 @@ bool SplitParameterSet::setBlockParameter(std::string_view blockName, std::strin
     return held;
 }
 
-void SplitParameterSet::setTemplateParameter(std::string_view blockName, std::string_view parameter, int value) {
+void SplitParameterSet::setTemplateParameter(std::string_view blockName, std::string_view parameter,
+                                             int value) {
     [[maybe_unused]] const bool held = setBlockParameter(blockName, parameter, value);
     assert(held && "a split template names a block or parameter it does not have");
 }
@@ -209,7 +229,8 @@ void SplitParameterSet::removeSegment(int envelope, int index) {
     const bool wasLast = index == block->segmentCount() - 1;
     block->removeSegment(index);
     if (wasLast && block->segmentCount() > 0)
-        setTemplateParameter("EG(" + std::to_string(envelope) + ")", "Code" + std::to_string(block->segmentCount() - 1), 3);
+        setTemplateParameter("EG(" + std::to_string(envelope) + ")",
+                             "Code" + std::to_string(block->segmentCount() - 1), 3);
     dirty = true;
 }
 

@@ -36,6 +36,8 @@ class SplitParameterSet {
     // segments) and marks the set dirty; false when the set has no such block or the block does not
     // hold the parameter (see kernelObject::setParameter).
     [[nodiscard]] bool setBlockParameter(std::string_view blockName, std::string_view parameter, int value);
+    // Whether some algorithm's set has a block of that name ("MA1(Amp0)" in an FM split only).
+    [[nodiscard]] static bool isBlockNameOfAnySet(std::string_view name);
     // 0 when the block or the parameter does not exist.
     [[nodiscard]] int getBlockParameter(std::string_view blockName, std::string_view parameter) const;
 

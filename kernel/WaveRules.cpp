@@ -1,9 +1,9 @@
 // The sample playback rules of the instrument compiler: the "Wave" element of a split (sample
 // addresses from the pool's placement, loop points, pitch and storage width).
 
-#include "kernel/RuleContext.h"
 #include "kernel/InstrumentSource.h"
 #include "kernel/LevelMath.h"
+#include "kernel/RuleContext.h"
 #include "kernel/SamplePoolView.h"
 #include "kernel/ValueText.h"
 #include "platform/Paths.h"
@@ -39,7 +39,6 @@ int asInt(std::int64_t value) {
     return static_cast<int>(static_cast<std::uint32_t>(value & 0xFFFFFFFF));
 }
 
-
 std::string channelSuffixOf(const RuleContext& context, const AttributeCall& call) {
     const std::string channel = context.splitValue(call, "Wave", "Channel");
     if (channel == "Stereo")
@@ -53,8 +52,8 @@ std::int64_t sampleBase(const RuleContext& context, const AttributeCall& call, i
     const std::string suffix = right ? "Right" : channelSuffixOf(context, call);
     const std::int64_t address =
         context.pool->getSampleValue(index, right ? "mapping.AddressRight" : "mapping.Address" + suffix);
-    const std::int64_t first = context.pool->getSampleValue(index, right ? "usageStats.FirstUsedSampleRight"
-                                                                  : "usageStats.FirstUsedSample" + suffix);
+    const std::int64_t first = context.pool->getSampleValue(
+        index, right ? "usageStats.FirstUsedSampleRight" : "usageStats.FirstUsedSample" + suffix);
     return first > 0 ? address - first : address;
 }
 
@@ -65,9 +64,9 @@ void checkLongSample(RuleContext& context, const AttributeCall& call) {
     int longSample = 0;
     if (context.state.format() == TargetFormat::SNDA || context.state.format() == TargetFormat::SNDC) {
         const std::string suffix = channelSuffixOf(context, call);
-        const std::int64_t span =
-            static_cast<std::int64_t>(context.pool->getSampleValue(index, "usageStats.LastUsedSample" + suffix)) -
-            context.pool->getSampleValue(index, "usageStats.FirstUsedSample" + suffix);
+        const std::int64_t span = static_cast<std::int64_t>(context.pool->getSampleValue(
+                                      index, "usageStats.LastUsedSample" + suffix)) -
+                                  context.pool->getSampleValue(index, "usageStats.FirstUsedSample" + suffix);
         longSample = span > 0x3FFFF ? 1 : 0;
     }
     context.state.write(context.splitSet(call), "SplitHeader", "Alg[9:9]", longSample);
@@ -98,7 +97,8 @@ std::string applyChannel(RuleContext& context, const AttributeCall& call) {
     SplitParameterSet& set = context.splitSet(call);
     set.channel = std::string(call.value);
     const int stereo = call.value == "Stereo" ? 1 : 0;
-    context.state.writeRange(*context.state.splitDefinitions[static_cast<std::size_t>(call.globalIndex)], "Stereo", stereo);
+    context.state.writeRange(*context.state.splitDefinitions[static_cast<std::size_t>(call.globalIndex)],
+                             "Stereo", stereo);
     context.state.write(set, "MB(Start)", "Stereo", stereo);
     checkLongSample(context, call);
     (void)reapply(context, call, "Wave", "SampleStart");
@@ -123,7 +123,7 @@ std::string applyBits(RuleContext& context, const AttributeCall& call) {
                 context.state.write(set, "MA2(Freq)", "Bits", 0);
             else
                 context.state.write(set, "MA2(Freq)", "LowHigh",
-                                      context.pool->getSampleValue(index, "mapping.HighByte" + suffix));
+                                    context.pool->getSampleValue(index, "mapping.HighByte" + suffix));
         }
     }
     return {};
@@ -131,7 +131,7 @@ std::string applyBits(RuleContext& context, const AttributeCall& call) {
 
 std::string applyWaveDelay(RuleContext& context, const AttributeCall& call) {
     context.state.write(context.splitSet(call), "MB(Start)", "Delay",
-                                       wrapToInt(std::int64_t{readInteger(call.value)} * 48));
+                        wrapToInt(std::int64_t{readInteger(call.value)} * 48));
     return {};
 }
 
@@ -153,8 +153,9 @@ std::string applySampleStart(RuleContext& context, const AttributeCall& call) {
     const PagedAddress address = splitAddress(start + base, context.state.format());
     context.state.write(set, "MB(Start)", "Par", asInt(address.low));
     context.state.write(set, "MA2(Freq)", "Page",
-                          asInt(context.state.format() == TargetFormat::SNDA ? base >> 18 : address.page));
-    if (stereo && context.state.format() != TargetFormat::SNDA && context.state.format() != TargetFormat::SNDB) {
+                        asInt(context.state.format() == TargetFormat::SNDA ? base >> 18 : address.page));
+    if (stereo && context.state.format() != TargetFormat::SNDA &&
+        context.state.format() != TargetFormat::SNDB) {
         const std::int64_t right = start + sampleBase(context, call, index, true);
         context.state.write(set, "MB(Start)", "SampleStartRight", asInt(right & 0xFFFFFF));
         context.state.write(set, "MB(Start)", "PageRight", asInt(right >> 24));
@@ -256,7 +257,8 @@ std::string applyLoopTuning(RuleContext& context, const AttributeCall& call) {
     const double semitones = readDouble(call.value);
     const auto scaled = wholeToAddress(std::trunc(std::pow(2.0, semitones / 12.0) * -8388608.0));
     const std::int64_t shifted = scaled >> 12; // arithmetic: rounds toward minus infinity
-    context.state.write(context.splitSet(call), "MB(End|FxMix)", "LoopTuning", static_cast<int>(shifted & 0xFF));
+    context.state.write(context.splitSet(call), "MB(End|FxMix)", "LoopTuning",
+                        static_cast<int>(shifted & 0xFF));
     return {};
 }
 

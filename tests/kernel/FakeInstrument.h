@@ -12,7 +12,6 @@
 
 namespace vtb::test {
 
-
 // An instrument document reduced to its attribute texts.
 class FakeDocument : public InstrumentSource {
   public:

@@ -132,7 +132,8 @@ TEST_F(ModulationTranslation, KeyboardTableClippedToTheSplit) {
     document.set(0, kNoIndex, "KbdTable1", kNoIndex, "SegmentNb", "3");
     for (int index = 0; index < 3; ++index) {
         document.set(0, kNoIndex, "KbdTable1", index, "Key", points[static_cast<std::size_t>(index)].first);
-        document.set(0, kNoIndex, "KbdTable1", index, "Value", points[static_cast<std::size_t>(index)].second);
+        document.set(0, kNoIndex, "KbdTable1", index, "Value",
+                     points[static_cast<std::size_t>(index)].second);
     }
     document.setSplit(0, 0, "StartNote", "60");
     document.setSplit(0, 0, "EndNote", "68");
