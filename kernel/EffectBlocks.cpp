@@ -49,6 +49,10 @@ FieldLocation Wah::locateField(std::string_view name, TargetFormat format) const
     return locateInTable(effectLayout(kWah, format), name, *this);
 }
 
+bool Wah::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kWah});
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Tremolo (5 words)
 
@@ -77,6 +81,10 @@ FieldLocation Tremolo::locateField(std::string_view name, TargetFormat format) c
     return locateInTable(effectLayout(kTremolo, format), name, *this);
 }
 
+bool Tremolo::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kTremolo});
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Rotary (3 words)
 
@@ -95,6 +103,10 @@ int Rotary::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation Rotary::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kRotary, format), name, *this);
+}
+
+bool Rotary::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kRotary});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -144,6 +156,10 @@ FieldLocation ParametricEQ::locateField(std::string_view name, TargetFormat form
     return locateInTable(effectLayout(kParametricEQ, format), name, *this);
 }
 
+bool ParametricEQ::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kParametricEQ});
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Modulation (16 words)
 
@@ -186,6 +202,10 @@ FieldLocation Modulation::locateField(std::string_view name, TargetFormat format
     return locateInTable(effectLayout(kModulation, format), name, *this);
 }
 
+bool Modulation::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kModulation});
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Distortion (6 words)
 
@@ -212,6 +232,10 @@ int Distortion::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation Distortion::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kDistortion, format), name, *this);
+}
+
+bool Distortion::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kDistortion});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -244,6 +268,10 @@ FieldLocation Delay::locateField(std::string_view name, TargetFormat format) con
     return locateInTable(effectLayout(kDelay, format), name, *this);
 }
 
+bool Delay::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kDelay});
+}
+
 // ---------------------------------------------------------------------------------------------------
 // BitCrusher (4 words)
 
@@ -268,6 +296,10 @@ int BitCrusher::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation BitCrusher::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kBitCrusher, format), name, *this);
+}
+
+bool BitCrusher::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kBitCrusher});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -297,6 +329,10 @@ int Compressor::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation Compressor::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(effectLayout(kCompressor, format), name, *this);
+}
+
+bool Compressor::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kCompressor});
 }
 
 } // namespace vtb

@@ -11,6 +11,7 @@ struct Wah : kernelObject {
     Wah();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 struct Tremolo : kernelObject {
@@ -18,6 +19,7 @@ struct Tremolo : kernelObject {
     Tremolo();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 struct Rotary : kernelObject {
@@ -25,6 +27,7 @@ struct Rotary : kernelObject {
     Rotary();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 struct ParametricEQ : kernelObject {
@@ -32,6 +35,7 @@ struct ParametricEQ : kernelObject {
     ParametricEQ();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 struct Modulation : kernelObject {
@@ -39,6 +43,7 @@ struct Modulation : kernelObject {
     Modulation();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 struct Distortion : kernelObject {
@@ -46,6 +51,7 @@ struct Distortion : kernelObject {
     Distortion();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 struct Delay : kernelObject {
@@ -53,6 +59,7 @@ struct Delay : kernelObject {
     Delay();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 struct BitCrusher : kernelObject {
@@ -60,6 +67,7 @@ struct BitCrusher : kernelObject {
     BitCrusher();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 struct Compressor : kernelObject {
@@ -67,6 +75,7 @@ struct Compressor : kernelObject {
     Compressor();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 } // namespace vtb

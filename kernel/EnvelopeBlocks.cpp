@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <string>
+#include <utility>
 
 namespace vtb {
 
@@ -49,9 +51,11 @@ bool splitSegmentName(std::string_view name, std::string_view& parameter, int& i
 
 EG::Segment makeSegment(int level, int rate, int code) {
     EG::Segment segment;
-    segment.setParameter("Level", level);
-    segment.setParameter("Rate", rate);
-    segment.setParameter("Code", code);
+    for (const auto& [name, value] :
+         {std::pair{"Level", level}, std::pair{"Rate", rate}, std::pair{"Code", code}}) {
+        [[maybe_unused]] const bool held = segment.setParameter(name, value);
+        assert(held);
+    }
     return segment;
 }
 
@@ -68,6 +72,10 @@ int EG::Segment::writeWords(std::int16_t* destination, TargetFormat format) {
 
 FieldLocation EG::Segment::locateField(std::string_view name, TargetFormat) const {
     return locateInTable(kEGSegment, name, *this);
+}
+
+bool EG::Segment::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kEGSegment});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -90,6 +98,12 @@ FieldLocation EG::locateField(std::string_view name, TargetFormat) const {
     return locateInTable(kEG, name, *this);
 }
 
+bool EG::holdsParameter(std::string_view name) const {
+    std::string_view parameter;
+    int index = 0;
+    return tablesHold(name, {kEG}) || (splitSegmentName(name, parameter, index) && index < kMaximumSegments);
+}
+
 int EG::storedValue(std::string_view name) const {
     std::string_view parameter;
     int index = 0;
@@ -109,7 +123,10 @@ void EG::storeValue(std::string_view name, int value) {
         return;
     if (index >= segmentCount())
         setSegmentCount(index + 1);
-    segments_[static_cast<std::size_t>(index)].setParameter(parameter, value);
+    // The segment name was split from one of the segment's own fields.
+    [[maybe_unused]] const bool held =
+        segments_[static_cast<std::size_t>(index)].setParameter(parameter, value);
+    assert(held);
 }
 
 void EG::insertSegment(int index) {
@@ -167,6 +184,10 @@ int Mod::writeWords(std::int16_t* destination, TargetFormat format) {
 
 FieldLocation Mod::locateField(std::string_view name, TargetFormat) const {
     return locateInTable(kMod, name, *this);
+}
+
+bool Mod::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kMod});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -230,6 +251,15 @@ FieldLocation Kbd::locateField(std::string_view name, TargetFormat) const {
     location.lowBit = (offset / 2) % 2 == 0 ? 0 : 8;
     location.highBit = location.lowBit + 7;
     return location;
+}
+
+bool Kbd::holdsParameter(std::string_view name) const {
+    // The breakpoints describe the table for an editor and the loader; they take no words.
+    const auto isBreakpoint = [name](std::string_view prefix) {
+        return name.size() == prefix.size() + 1 && name.starts_with(prefix) && name.back() >= '0' &&
+               name.back() <= '5';
+    };
+    return keyOfName(name) >= 0 || isBreakpoint("KLIS-Key") || isBreakpoint("KLIS-Value");
 }
 
 int Kbd::countBreakpoints() const {

@@ -14,6 +14,7 @@ class EG : public kernelObject {
         Segment();
         int writeWords(std::int16_t* destination, TargetFormat format) override;
         [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+        [[nodiscard]] bool holdsParameter(std::string_view name) const override;
     };
 
     // More segments than an envelope word area could ever hold; indices beyond are ignored.
@@ -22,6 +23,7 @@ class EG : public kernelObject {
     EG();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
     // Loads word 0, then segments one after another up to the last one (Code 3) or the end of the
     // source; segments beyond the loaded ones are dropped.
     int loadWords(const std::int16_t* source, int available, TargetFormat format) override;
@@ -49,10 +51,11 @@ class Mod : public kernelObject {
     Mod();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
-// A keyboard table: one signed value per key "0".."127", laid out for the split's key range, and six
-// breakpoints ("KLIS-Key"i, "KLIS-Value"i) that describe it and take no words.
+// A keyboard table (Kbd, the chip's name): one signed value per key "0".."127", laid out for the split's key
+// range, and six breakpoints ("KLIS-Key"i, "KLIS-Value"i) that describe it and take no words.
 class Kbd : public kernelObject {
   public:
     enum class Mode { EightBit, SixteenBit };
@@ -60,6 +63,7 @@ class Kbd : public kernelObject {
     explicit Kbd(Mode mode);
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 
     // Key range the table covers (each kept within 0..127).
     void setKeyRange(int firstKey, int lastKey);

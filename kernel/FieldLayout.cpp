@@ -28,6 +28,14 @@ std::uint32_t readBits(std::int16_t source, int highBit, int lowBit) {
 
 } // namespace
 
+bool tablesHold(std::string_view name, std::initializer_list<std::span<const FieldRow>> tables) {
+    for (const std::span<const FieldRow> rows : tables)
+        for (const FieldRow& row : rows)
+            if (row.name == name)
+                return true;
+    return false;
+}
+
 FieldLocation locateInTable(std::span<const FieldRow> rows, std::string_view name,
                             const kernelObject& block) {
     for (const FieldRow& row : rows) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -137,6 +138,10 @@ joinRows(const std::array<FieldRow, First>& first, const std::array<FieldRow, Se
 // The first row for `name` whose condition holds for `block`, as a location; absent when none.
 [[nodiscard]] FieldLocation locateInTable(std::span<const FieldRow> rows, std::string_view name,
                                           const kernelObject& block);
+
+// Whether any of `tables` has a row for `name`, whatever the rows' conditions: whether a block whose
+// layouts these are has a field of that name in some format.
+[[nodiscard]] bool tablesHold(std::string_view name, std::initializer_list<std::span<const FieldRow>> tables);
 
 // Writes `value` into the location's bits (truncated to the field width); nothing for an absent
 // location or one that falls outside `words`.

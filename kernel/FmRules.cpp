@@ -1,9 +1,9 @@
 // The FM operator rules of the instrument compiler: the shared waveform ("FM_Waveform") and the four
 // operators' pitch ("MA2(Freq0)".."MA2(Freq3)") and level ("MA1(Amp0)".."MA1(Amp3)") blocks.
 
-#include "kernel/InstrumentCompiler.h"
 #include "kernel/InstrumentSource.h"
 #include "kernel/LevelMath.h"
+#include "kernel/RuleContext.h"
 #include "kernel/ValueText.h"
 #include "platform/Paths.h"
 #include "platform/TextNumbers.h"
@@ -17,8 +17,6 @@ namespace vtb {
 
 namespace {
 
-constexpr int kNone = InstrumentSource::kNone;
-
 std::string lowerCase(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -26,42 +24,40 @@ std::string lowerCase(std::string_view text) {
     return lower;
 }
 
-} // namespace
-
-std::string InstrumentCompiler::applyFmWaveform(const AttributeCall& call) {
+std::string applyFmWaveform(RuleContext& context, const AttributeCall& call) {
     const std::string text = lowerCase(call.value);
     int table = 44; // sine
     if (text.find("sine") == std::string::npos && text.find("triangle") != std::string::npos)
         table = 12;
     if (text.find("rectified") != std::string::npos)
         table += 2;
-    splitSetOf(call).setBlockParameter("MA2(WFpg)", "Par", (8 * table + 8192) * 256);
+    context.state.write(context.splitSet(call), "MA2(WFpg)", "Par", (8 * table + 8192) * 256);
     return {};
 }
 
-std::string InstrumentCompiler::applyFmOperator(const AttributeCall& call) {
+std::string applyFmOperator(RuleContext& context, const AttributeCall& call) {
     const int number = call.elementNumber;
     if (number < 1 || number > 4)
         return {};
     const std::string pitch = "MA2(Freq" + std::to_string(number - 1) + ")";
     const std::string level = "MA1(Amp" + std::to_string(number - 1) + ")";
-    SplitParameterSet& set = splitSetOf(call);
+    SplitParameterSet& set = context.splitSet(call);
     const std::string_view attribute = call.attribute;
     const double given = readDouble(call.value);
     const auto operatorValue = [&](std::string_view name) {
-        return documentValue(call.layer, call.split, call.element, kNone, name);
+        return context.documentValue(call.layer, call.split, call.element, kNoIndex, name);
     };
 
     if (attribute == "CoarseTune" || attribute == "FineTune") {
         const bool coarseGiven = attribute == "CoarseTune";
         const double coarse = finiteOrZero(coarseGiven ? given : readDouble(operatorValue("CoarseTune")));
         const double fine = finiteOrZero(coarseGiven ? readDouble(operatorValue("FineTune")) : given);
-        set.setBlockParameter(pitch, "Detone", truncateToInt(coarse));
-        set.setBlockParameter(pitch, "Detune", roundHalfUp(1.27 * fine));
+        context.state.write(set, pitch, "Detone", truncateToInt(coarse));
+        context.state.write(set, pitch, "Detune", roundHalfUp(1.27 * fine));
         const double exactPhi = std::floor(std::pow(2.0, (fine / 100.0 + coarse) / 12.0) * 512.0 + 0.5);
         const double phi = std::clamp(exactPhi, 1.0, 16383.0);
         const bool clamped = phi != exactPhi;
-        set.setBlockParameter(pitch, "Phi", truncateToInt(phi));
+        context.state.write(set, pitch, "Phi", truncateToInt(phi));
         const std::string keyboard = operatorValue("KbdType");
         if (!equalsIgnoringCase(keyboard, "Fixed") && !equalsIgnoringCase(keyboard, "Kbd table 1"))
             return {};
@@ -76,43 +72,43 @@ std::string InstrumentCompiler::applyFmOperator(const AttributeCall& call) {
     if (attribute == "KbdType") {
         const int type = keyboardTypeCode(call.value);
         if (type >= 0)
-            set.setBlockParameter(pitch, "KbdType", type);
-        routeKeyboardTablesOf(call.globalIndex);
+            context.state.write(set, pitch, "KbdType", type);
+        routeKeyboardTables(context, call.globalIndex);
         return {};
     }
     if (attribute == "Env3Amount") {
         const int amount = readInteger(call.value);
-        set.setBlockParameter(pitch, "EG", amount != 0 ? 1 : 0);
-        set.setBlockParameter(pitch, "EGAmount", amount);
-        routeEnvelopesOf(call.globalIndex);
+        context.state.write(set, pitch, "EG", amount != 0 ? 1 : 0);
+        context.state.write(set, pitch, "EGAmount", amount);
+        routeEnvelopes(context, call.globalIndex);
         return {};
     }
     if (attribute == "LFO1Amount") {
         const int amount = pitchLfoAmount(given);
-        set.setBlockParameter(pitch, "LFOAmount", amount);
+        context.state.write(set, pitch, "LFOAmount", amount);
         return correctedValue(pitchLfoSemitones(amount), given);
     }
     if (attribute == "Amplitude") {
         // Truncated rather than rounded; a level above full scale stays at full scale.
         const int amplitude = std::clamp(truncateToInt(std::sqrt(dbToLin(given)) * 255.0), 0, 255);
-        set.setBlockParameter(level, "Amplitude", amplitude);
+        context.state.write(set, level, "Amplitude", amplitude);
         return correctedValue(linToDb(static_cast<double>(amplitude) * amplitude / 65025.0), given);
     }
     if (attribute == "KbdTable") {
-        set.setBlockParameter(level, "Kbd", readInteger(call.value) != 0 ? 1 : 0);
-        routeKeyboardTablesOf(call.globalIndex);
+        context.state.write(set, level, "Kbd", readInteger(call.value) != 0 ? 1 : 0);
+        routeKeyboardTables(context, call.globalIndex);
         return {};
     }
     if (attribute == "Envelope") {
-        set.setBlockParameter(level, "EG", call.value != "Off" ? 1 : 0);
-        routeEnvelopesOf(call.globalIndex);
+        context.state.write(set, level, "EG", call.value != "Off" ? 1 : 0);
+        routeEnvelopes(context, call.globalIndex);
         return {};
     }
     if (attribute == "LFO2Amount") {
         const int amount = std::clamp(roundHalfUp(127.0 * given), -128, 127);
-        set.setBlockParameter(level, "LFO", given != 0.0 ? 1 : 0);
-        set.setBlockParameter(level, "LFOAmount", amount);
-        routeModulatorsOf(call.globalIndex);
+        context.state.write(set, level, "LFO", given != 0.0 ? 1 : 0);
+        context.state.write(set, level, "LFOAmount", amount);
+        routeModulators(context, call.globalIndex);
         return correctedValue(amount / 127.0, given);
     }
     // Operators have the linear velocity scheme in every format, switched on by any slope.
@@ -120,16 +116,26 @@ std::string InstrumentCompiler::applyFmOperator(const AttributeCall& call) {
         const int offset = readInteger(call.value);
         const double slope = readDouble(operatorValue("VelSlope"));
         const int dynamic = (offset != 128 || slope != 0.0) ? 1 : 0;
-        set.setBlockParameter(level, "Dyn", dynamic);
-        set.setBlockParameter(level, "DynOffset", dynOffset(dynamic * offset, slope));
+        context.state.write(set, level, "Dyn", dynamic);
+        context.state.write(set, level, "DynOffset", dynOffset(dynamic * offset, slope));
         return {};
     }
     if (attribute == "VelSlope") {
         const int offset = readInteger(operatorValue("VelOffset"));
-        set.setBlockParameter(level, "Dyn", (offset != 128 || given != 0.0) ? 1 : 0);
-        set.setBlockParameter(level, "DynSlope", roundHalfUp(4.0 * given));
+        context.state.write(set, level, "Dyn", (offset != 128 || given != 0.0) ? 1 : 0);
+        context.state.write(set, level, "DynSlope", roundHalfUp(4.0 * given));
     }
     return {};
+}
+
+} // namespace
+
+std::vector<RuleRow> fmRules() {
+    return {
+        // {scope, element, attribute, rule}
+        {RuleScope::Split, "FM_Waveform", "Waveform", applyFmWaveform},
+        {RuleScope::Split, "FM_Operator", "", applyFmOperator},
+    };
 }
 
 } // namespace vtb

@@ -1,8 +1,9 @@
 // The insert-effect rack of an SNDF instrument: the "FXRack" configuration, the effect parameters of
 // its slots, and the rack words appended to the instrument.
 
+#include "kernel/FxRackRules.h"
+
 #include "kernel/EffectBlocks.h"
-#include "kernel/InstrumentCompiler.h"
 #include "kernel/InstrumentSource.h"
 #include "kernel/LevelMath.h"
 #include "platform/TextNumbers.h"
@@ -188,44 +189,50 @@ std::optional<int> equalizerBandValue(std::string_view attribute, std::string_vi
     return std::nullopt;
 }
 
+// Effect attributes are stored under their document names, which are the effect's field names. An
+// attribute the effect has no field for is kept on the block all the same (it takes no words), so
+// that reading it back gives what the document said.
+void storeEffectAttribute(kernelObject& block, std::string_view attribute, int value) {
+    static_cast<void>(block.setParameter(attribute, value));
+}
+
 } // namespace
 
-int InstrumentCompiler::fxTypeCode(std::string_view name) {
+int fxTypeCode(std::string_view name) {
     const EffectType* type = findEffect(name);
     return type != nullptr ? type->code : -1;
 }
 
-kernelObject* InstrumentCompiler::fxBlock(std::string_view name) {
+kernelObject* fxBlock(InstrumentState& state, std::string_view name) {
     const EffectType* type = findEffect(name);
-    return type != nullptr && type->block >= 0 ? effectBlocks_[static_cast<std::size_t>(type->block)].get()
-                                               : nullptr;
+    return type != nullptr && type->block >= 0
+               ? state.effectBlocks[static_cast<std::size_t>(type->block)].get()
+               : nullptr;
 }
 
-void InstrumentCompiler::createEffectBlocks() {
-    effectBlocks_ = {
-        std::make_unique<BitCrusher>(), std::make_unique<Compressor>(), std::make_unique<Delay>(),
-        std::make_unique<Distortion>(), std::make_unique<Modulation>(), std::make_unique<ParametricEQ>(),
-        std::make_unique<Rotary>(),     std::make_unique<Tremolo>(),    std::make_unique<Wah>()};
+std::array<std::unique_ptr<kernelObject>, 9> createEffectBlocks() {
+    return {std::make_unique<BitCrusher>(), std::make_unique<Compressor>(), std::make_unique<Delay>(),
+            std::make_unique<Distortion>(), std::make_unique<Modulation>(), std::make_unique<ParametricEQ>(),
+            std::make_unique<Rotary>(),     std::make_unique<Tremolo>(),    std::make_unique<Wah>()};
 }
 
-void InstrumentCompiler::applyFxAttribute(int slot, std::string_view element, int subIndex,
-                                          std::string_view attribute, std::string_view value) {
-    const std::lock_guard lock(mutex_);
+void applyFxAttribute(RuleContext& context, int slot, std::string_view element, int subIndex,
+                      std::string_view attribute, std::string_view value) {
     if (slot < 0) {
         if (attribute != "Configuration")
             return;
         if (value == "Off") {
-            flags_.setParameter("FX", 0);
-            fxConfiguration_ = 0;
+            context.state.write(context.state.flags, "FX", 0);
+            context.state.fxConfiguration = 0;
             return;
         }
         // An unknown chain order enables the rack with code 0 and leaves the routing as it is.
-        fxConfiguration_ = 0;
+        context.state.fxConfiguration = 0;
         for (std::size_t index = 0; index < kConfigurations.size(); ++index) {
             const Configuration& configuration = kConfigurations[index];
             if (configuration.name != value)
                 continue;
-            fxConfiguration_ = static_cast<int>(index) + 1;
+            context.state.fxConfiguration = static_cast<int>(index) + 1;
             const std::array<std::pair<std::string_view, int>, 8> sources{{
                 {"BitCrusher", configuration.dynamics},
                 {"Compressor", configuration.dynamics},
@@ -237,54 +244,59 @@ void InstrumentCompiler::applyFxAttribute(int slot, std::string_view element, in
                 {"Delay", configuration.delay},
             }};
             for (const auto& [effect, source] : sources)
-                fxBlock(effect)->setParameter("SourceIndex", source);
+                context.state.write(*fxBlock(context.state, effect), "SourceIndex", source);
         }
-        flags_.setParameter("FX", 1);
+        context.state.write(context.state.flags, "FX", 1);
         return;
     }
     if (attribute == "SourceIndex" || element == "Select")
         return;
-    kernelObject* block = fxBlock(element);
+    kernelObject* block = fxBlock(context.state, element);
     if (block == nullptr)
         return; // "Bypass", "BusSend" and unknown types carry no parameters
     if (element == "RotarySpeaker") {
-        block->setParameter(attribute, 0);
+        // Every attribute of the rotary speaker is kept at 0 under its document name; only "Enabled"
+        // has a field.
+        static_cast<void>(block->setParameter(attribute, 0));
         return;
     }
     if (element == "ParametricEQ" && subIndex >= 0) {
         if (subIndex > 3)
             return;
         const std::string name = std::string(attribute) + std::to_string(subIndex + 1);
-        block->setParameter(name, equalizerBandValue(attribute, value).value_or(0));
+        storeEffectAttribute(*block, name, equalizerBandValue(attribute, value).value_or(0));
         return;
     }
     std::string modulationType;
     if (element == "Modulation") {
-        modulationType = document_ != nullptr ? document_->fxValue(slot, "Type") : std::string();
+        modulationType =
+            context.document != nullptr ? context.document->fxValue(slot, "Type") : std::string();
         if (modulationType.empty() && block->getParameter("Type") == 2)
             modulationType = "Flanger";
     }
-    block->setParameter(attribute, effectValue(element, attribute, value, modulationType).value_or(0));
+    storeEffectAttribute(*block, attribute,
+                         effectValue(element, attribute, value, modulationType).value_or(0));
 }
 
-int InstrumentCompiler::writeFxRack(int position) {
+int writeFxRack(RuleContext& context, int position) {
     const std::vector<std::string> slots =
-        document_ != nullptr ? document_->fxSlotTypes() : std::vector<std::string>();
+        context.document != nullptr ? context.document->fxSlotTypes() : std::vector<std::string>();
     const int count = static_cast<int>(std::min<std::size_t>(slots.size(), 255));
-    std::vector<std::int16_t>& words = headerWords_;
+    std::vector<std::int16_t>& words = context.state.headerWords;
     const auto put = [&words](std::size_t at, int value) {
         if (words.size() <= at)
             words.resize(at + 1, 0);
         words[at] = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
     };
     const auto start = static_cast<std::size_t>(position);
-    put(start, count * 256 + fxConfiguration_);
+    put(start, count * 256 + context.state.fxConfiguration);
     std::size_t next = start + 1 + 2 * static_cast<std::size_t>(count);
     for (int slot = 0; slot < count; ++slot) {
         const std::string& type = slots[static_cast<std::size_t>(slot)];
         put(start + 1 + 2 * static_cast<std::size_t>(slot), fxTypeCode(type));
-        put(start + 2 + 2 * static_cast<std::size_t>(slot), static_cast<int>((baseAddress_ + next) & 0xFFFF));
-        if (kernelObject* block = fxBlock(type)) {
+        put(start + 2 + 2 * static_cast<std::size_t>(slot),
+            static_cast<int>((context.state.baseAddress + next) & 0xFFFF));
+        if (kernelObject* block = fxBlock(context.state, type)) {
             const int size = block->writeWords(nullptr, TargetFormat::SNDF);
             words.resize(std::max(words.size(), next + static_cast<std::size_t>(size)), 0);
             block->writeWords(words.data() + next, TargetFormat::SNDF);

@@ -9,17 +9,17 @@
 
 namespace vtb {
 
+// Index value meaning "not this level": layer kNoIndex addresses the root, split kNoIndex the layer
+// itself, subIndex kNoIndex the element itself rather than one of its children.
+inline constexpr int kNoIndex = -3;
+
 class InstrumentSource {
   public:
-    // Index value meaning "not this level": layer -3 addresses the root, split -3 the layer itself,
-    // subIndex -3 the element itself rather than one of its children.
-    static constexpr int kNone = -3;
-
     virtual ~InstrumentSource() = default;
 
-    // The attribute text, empty when the element or attribute is missing. With layer kNone and element
+    // The attribute text, empty when the element or attribute is missing. With layer kNoIndex and element
     // "TuningTable" the tuning table (or its point at subIndex); with any other element or none, the
-    // root's own attribute. With split kNone the layer's own attribute or the attribute of one of its
+    // root's own attribute. With split kNoIndex the layer's own attribute or the attribute of one of its
     // elements ("KbdTable1", at subIndex for a point). Otherwise the attribute of the split's first
     // child element with that tag (the split itself for an empty element), or of that element's child
     // at subIndex. The attribute name "SegmentNb" gives the element's number of children instead.

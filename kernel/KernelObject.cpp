@@ -3,6 +3,7 @@
 #include "kernel/BlockLog.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -93,10 +94,10 @@ int kernelObject::getParameter(std::string_view name) const {
                             rangeMask(parsed.highBit, parsed.lowBit));
 }
 
-void kernelObject::setParameter(std::string_view name, int value) {
+bool kernelObject::setParameter(std::string_view name, int value) {
     ParameterName parsed;
     if (!parseParameterName(name, parsed))
-        return;
+        return false;
     if (parsed.hasRange) {
         const std::uint32_t mask = rangeMask(parsed.highBit, parsed.lowBit) << parsed.lowBit;
         const auto old = static_cast<std::uint32_t>(storedValue(parsed.base));
@@ -105,6 +106,12 @@ void kernelObject::setParameter(std::string_view name, int value) {
     }
     storeValue(parsed.base, value);
     dirty_ = true;
+    return holdsParameter(parsed.base);
+}
+
+void kernelObject::setOwnParameter(std::string_view name, int value) {
+    [[maybe_unused]] const bool held = setParameter(name, value);
+    assert(held && "a block sets a parameter of its own that it does not hold");
 }
 
 void kernelObject::pack(TargetFormat format) {

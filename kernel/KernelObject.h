@@ -17,6 +17,7 @@
 
 namespace vtb {
 
+// Lower-case as the chip documentation names the common block object.
 class kernelObject {
   public:
     using Parameter = std::pair<std::string, int>;
@@ -39,8 +40,12 @@ class kernelObject {
     // range of the value (shifted down to bit 0); a malformed range reads 0.
     [[nodiscard]] int getParameter(std::string_view name) const;
     // Stores a value and marks the block dirty. With a bit range only those bits of the stored value
-    // change; a malformed range changes nothing.
-    void setParameter(std::string_view name, int value);
+    // change; a malformed range changes nothing and gives false. A plain name the block does not hold
+    // (see holdsParameter) is stored all the same, without a place in the words, and gives false.
+    [[nodiscard]] bool setParameter(std::string_view name, int value);
+    // Whether the plain `name` is a parameter of this block: a field of its layout in some format, or
+    // one of the few the class keeps without a field (flags that steer its layout).
+    [[nodiscard]] virtual bool holdsParameter(std::string_view name) const = 0;
 
     // Recomputes the words from the parameters and clears the dirty mark.
     void pack(TargetFormat format);
@@ -71,6 +76,8 @@ class kernelObject {
     int emitWords(std::int16_t* destination, TargetFormat format, int count);
     // Copies words in and extracts the parameters; the shared part of loadWords.
     void loadOwnWords(const std::int16_t* source, int available, TargetFormat format);
+    // setParameter for a name the class itself holds; a name it does not hold is a fault of the class.
+    void setOwnParameter(std::string_view name, int value);
     void markDirty() { dirty_ = true; }
     void resizeWords(int count) { words_.assign(static_cast<std::size_t>(count), 0); }
 

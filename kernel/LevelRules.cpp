@@ -1,23 +1,23 @@
 // The level, filter and velocity-modulation rules of the instrument compiler: the "OscAmp", "Filter",
 // "Amplifier" and "Mixer" elements of a split.
 
-#include "kernel/InstrumentCompiler.h"
 #include "kernel/InstrumentSource.h"
 #include "kernel/LevelMath.h"
+#include "kernel/RuleContext.h"
 #include "kernel/SamplePoolView.h"
 #include "kernel/ValueText.h"
 #include "platform/TextNumbers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vtb {
 
 namespace {
-
-constexpr int kNone = InstrumentSource::kNone;
 
 int floorHalfUp(double value) {
     return roundHalfUp(value);
@@ -70,37 +70,35 @@ double squareRootLevelValue(int level) {
     return static_cast<double>(level) * level / 65025.0;
 }
 
-} // namespace
-
-bool InstrumentCompiler::legacyVelocity() const {
-    return format() != TargetFormat::SNDF ||
-           readInteger(documentValue(kNone, kNone, "", kNone, "LegacyVelocity")) != 0;
+bool legacyVelocity(const RuleContext& context) {
+    return context.state.format() != TargetFormat::SNDF ||
+           readInteger(context.documentValue(kNoIndex, kNoIndex, "", kNoIndex, "LegacyVelocity")) != 0;
 }
 
-std::string InstrumentCompiler::applyVelocity(const AttributeCall& call) {
+std::string applyVelocity(RuleContext& context, const AttributeCall& call) {
     const VelocityTarget target = targetOf(call.elementFamily, call.attribute);
     const std::string_view name = call.attribute.substr(target.prefix.size());
     const std::string prefix(target.prefix);
-    SplitParameterSet& set = splitSetOf(call);
+    SplitParameterSet& set = context.splitSet(call);
     const auto setTarget = [&](std::string_view parameter, int value) {
-        set.setBlockParameter(target.block, parameter, value);
+        context.state.write(set, target.block, parameter, value);
     };
 
     if (name == "VelOffset") {
-        if (!legacyVelocity())
+        if (!legacyVelocity(context))
             return {};
         const int offset = readInteger(call.value);
-        const double slope = readDouble(splitValue(call, call.element, prefix + "VelSlope"));
+        const double slope = readDouble(context.splitValue(call, call.element, prefix + "VelSlope"));
         const int dynamic = (offset != 128 || slope < 0.0) ? 1 : 0;
         setTarget("Dyn", dynamic);
         setTarget("DynOffset", dynamic * dynOffset(offset, slope));
         return {};
     }
     if (name == "VelSlope") {
-        if (!legacyVelocity())
+        if (!legacyVelocity(context))
             return {};
         const double slope = readDouble(call.value);
-        const int offset = readInteger(splitValue(call, call.element, prefix + "VelOffset"));
+        const int offset = readInteger(context.splitValue(call, call.element, prefix + "VelOffset"));
         setTarget("Dyn", (offset != 128 || slope < 0.0) ? 1 : 0);
         setTarget("DynSlope", floorHalfUp(4.0 * slope));
         return {};
@@ -110,7 +108,7 @@ std::string InstrumentCompiler::applyVelocity(const AttributeCall& call) {
         return {};
     }
     if (name == "MinVelModY" || name == "MaxVelModY") {
-        if (legacyVelocity())
+        if (legacyVelocity(context))
             return {};
         const double given = readDouble(call.value);
         const int level = squareRootLevel(target.decibelScale ? dbToLin(given) : given);
@@ -123,7 +121,7 @@ std::string InstrumentCompiler::applyVelocity(const AttributeCall& call) {
         return correctedValue(represented, given);
     }
     if (name == "VelCurve") {
-        if (legacyVelocity())
+        if (legacyVelocity(context))
             return {};
         const int code = curveCode(call.value);
         setTarget("DynOffset", 8);
@@ -133,38 +131,37 @@ std::string InstrumentCompiler::applyVelocity(const AttributeCall& call) {
     return {};
 }
 
-std::string InstrumentCompiler::applyOscAmpAmplitude(const AttributeCall& call) {
+std::string applyOscAmpAmplitude(RuleContext& context, const AttributeCall& call) {
     const double given = readDouble(call.value);
     const int amplitude = std::min(127, floorHalfUp(dbToLin(given) * 127.0));
     int scaling = 0;
-    if (splitValue(call, "", "Algorithm") == "Sample") {
-        const int index = sampleIndexOf(call);
+    if (context.splitValue(call, "", "Algorithm") == "Sample") {
+        const int index = context.sampleIndex(call);
         if (index >= 0)
-            scaling = std::clamp(pool_->getSampleValue(index, "mapping.BitScaling"), 0, 31);
+            scaling = std::clamp(context.pool->getSampleValue(index, "mapping.BitScaling"), 0, 31);
     }
-    splitSetOf(call).setBlockParameter("MY(FiltIn)", "Amplitude", amplitude >> scaling);
+    context.state.write(context.splitSet(call), "MY(FiltIn)", "Amplitude", amplitude >> scaling);
     return correctedValue(linToDb(amplitude / 127.0), given);
 }
 
-std::string InstrumentCompiler::applyTargetKeyboardTable(const AttributeCall& call) {
-    splitSetOf(call).setBlockParameter(targetOf(call.elementFamily, call.attribute).block, "Kbd",
-                                       readInteger(call.value) != 0 ? 1 : 0);
-    routeKeyboardTablesOf(call.globalIndex);
+std::string applyTargetKeyboardTable(RuleContext& context, const AttributeCall& call) {
+    context.state.write(context.splitSet(call), targetOf(call.elementFamily, call.attribute).block, "Kbd",
+                        readInteger(call.value) != 0 ? 1 : 0);
+    routeKeyboardTables(context, call.globalIndex);
     return {};
 }
 
-std::string InstrumentCompiler::applyTargetLfoAmount(const AttributeCall& call) {
+std::string applyTargetLfoAmount(RuleContext& context, const AttributeCall& call) {
     const double given = readDouble(call.value);
     const int amount = std::clamp(floorHalfUp(127.0 * given), -128, 127);
     const char* block = targetOf(call.elementFamily, call.attribute).block;
-    SplitParameterSet& set = splitSetOf(call);
-    set.setBlockParameter(block, "LFO", given != 0.0 ? 1 : 0);
-    set.setBlockParameter(block, "LFOAmount", amount);
-    routeModulatorsOf(call.globalIndex);
+    SplitParameterSet& set = context.splitSet(call);
+    context.state.write(set, block, "LFO", given != 0.0 ? 1 : 0);
+    context.state.write(set, block, "LFOAmount", amount);
+    routeModulators(context, call.globalIndex);
     return correctedValue(amount / 127.0, given);
 }
 
-namespace {
 // "6 dB", "12 dB", "24 dB" -> the slope bits; -1 for any other text.
 int slopeCode(std::string_view slope) {
     if (slope == "6 dB")
@@ -175,18 +172,17 @@ int slopeCode(std::string_view slope) {
         return 3;
     return -1;
 }
-} // namespace
 
-std::string InstrumentCompiler::applyFilterType(const AttributeCall& call) {
-    SplitParameterSet& set = splitSetOf(call);
+std::string applyFilterType(RuleContext& context, const AttributeCall& call) {
+    SplitParameterSet& set = context.splitSet(call);
     const std::string_view type = call.value;
     if (type == "No filter") {
-        set.setBlockParameter("SplitHeader", "Alg[1:0]", 0);
+        context.state.write(set, "SplitHeader", "Alg[1:0]", 0);
     } else {
         // The slope applies to any filter; the type being set is the one in force.
-        const int slope = slopeCode(splitValue(call, "Filter", "FilterSlope"));
+        const int slope = slopeCode(context.splitValue(call, "Filter", "FilterSlope"));
         if (slope >= 0)
-            set.setBlockParameter("SplitHeader", "Alg[1:0]", slope);
+            context.state.write(set, "SplitHeader", "Alg[1:0]", slope);
         int kind = -1;
         if (type.starts_with("Low pass"))
             kind = 0;
@@ -197,90 +193,126 @@ std::string InstrumentCompiler::applyFilterType(const AttributeCall& call) {
         else if (type.starts_with("Notch"))
             kind = 3;
         if (kind >= 0)
-            set.setBlockParameter("SplitHeader", "Alg[3:2]", kind);
+            context.state.write(set, "SplitHeader", "Alg[3:2]", kind);
     }
     int stages = 0;
     if (type.find("x2") != std::string_view::npos)
         stages = 1;
     else if (type.find("x3") != std::string_view::npos)
         stages = 2;
-    set.setBlockParameter("SplitHeader", "Alg[5:4]", stages);
+    context.state.write(set, "SplitHeader", "Alg[5:4]", stages);
     return {};
 }
 
-std::string InstrumentCompiler::applyFilterSlope(const AttributeCall& call) {
-    if (splitValue(call, "Filter", "FilterType") == "No filter")
+std::string applyFilterSlope(RuleContext& context, const AttributeCall& call) {
+    if (context.splitValue(call, "Filter", "FilterType") == "No filter")
         return {};
     const int slope = slopeCode(call.value);
     if (slope >= 0)
-        splitSetOf(call).setBlockParameter("SplitHeader", "Alg[1:0]", slope);
+        context.state.write(context.splitSet(call), "SplitHeader", "Alg[1:0]", slope);
     return {};
 }
 
-std::string InstrumentCompiler::applySoftClipping(const AttributeCall& call) {
-    splitSetOf(call).setBlockParameter("SplitHeader", "Alg[8:8]", readInteger(call.value));
+std::string applySoftClipping(RuleContext& context, const AttributeCall& call) {
+    context.state.write(context.splitSet(call), "SplitHeader", "Alg[8:8]", readInteger(call.value));
     return {};
 }
 
-std::string InstrumentCompiler::applyFilterFrequency(const AttributeCall& call) {
+std::string applyFilterFrequency(RuleContext& context, const AttributeCall& call) {
     const double given = readDouble(call.value);
     const int level = squareRootLevel(given);
-    splitSetOf(call).setBlockParameter("MA1(Fc)", "Amplitude", level);
+    context.state.write(context.splitSet(call), "MA1(Fc)", "Amplitude", level);
     return correctedValue(squareRootLevelValue(level), given);
 }
 
-std::string InstrumentCompiler::applyFilterEnvelopeAmount(const AttributeCall& call) {
-    splitSetOf(call).setBlockParameter("MA1(Fc)", "EG", readInteger(call.value));
-    routeEnvelopesOf(call.globalIndex);
+std::string applyFilterEnvelopeAmount(RuleContext& context, const AttributeCall& call) {
+    context.state.write(context.splitSet(call), "MA1(Fc)", "EG", readInteger(call.value));
+    routeEnvelopes(context, call.globalIndex);
     return {};
 }
 
-std::string InstrumentCompiler::applyFilterOffset(const AttributeCall& call) {
+std::string applyFilterOffset(RuleContext& context, const AttributeCall& call) {
     const double given = readDouble(call.value);
     const int level = squareRootLevel(given);
-    SplitParameterSet& set = splitSetOf(call);
-    set.setBlockParameter("MA1(Fc)", "Off", given != 0.0 ? 1 : 0);
-    set.setBlockParameter("MA1(Fc)", "Offset", level);
+    SplitParameterSet& set = context.splitSet(call);
+    context.state.write(set, "MA1(Fc)", "Off", given != 0.0 ? 1 : 0);
+    context.state.write(set, "MA1(Fc)", "Offset", level);
     return correctedValue(squareRootLevelValue(level), given);
 }
 
-std::string InstrumentCompiler::applyResonance(const AttributeCall& call) {
+std::string applyResonance(RuleContext& context, const AttributeCall& call) {
     const double given = readDouble(call.value);
     const int amplitude = std::clamp(floorHalfUp((1.0 - given) * 127.0), 0, 127);
-    splitSetOf(call).setBlockParameter("MY(Q)", "Amplitude", amplitude);
+    context.state.write(context.splitSet(call), "MY(Q)", "Amplitude", amplitude);
     return correctedValue(1.0 - amplitude / 127.0, given);
 }
 
-std::string InstrumentCompiler::applyAmplifierVolume(const AttributeCall& call) {
+std::string applyAmplifierVolume(RuleContext& context, const AttributeCall& call) {
     const double given = readDouble(call.value);
     const int level = squareRootLevel(dbToLin(given));
-    splitSetOf(call).setBlockParameter("MA1(Vol)", "Amplitude", level);
+    context.state.write(context.splitSet(call), "MA1(Vol)", "Amplitude", level);
     return correctedValue(linToDb(squareRootLevelValue(level)), given);
 }
 
-std::string InstrumentCompiler::applyMixerLevels(const AttributeCall& call) {
+std::string applyMixerLevels(RuleContext& context, const AttributeCall& call) {
     const bool volume = call.attribute == "Volume";
     const double given = readDouble(call.value);
-    const double decibels = volume ? given : readDouble(splitValue(call, "Mixer", "Volume"));
-    const double pan = volume ? readDouble(splitValue(call, "Mixer", "Pan")) : given;
+    const double decibels = volume ? given : readDouble(context.splitValue(call, "Mixer", "Volume"));
+    const double pan = volume ? readDouble(context.splitValue(call, "Mixer", "Pan")) : given;
     const double gain = dbToLin(decibels);
     const int left = level375(panGain(-pan) * gain);
     const int right = level375(panGain(pan) * gain);
-    SplitParameterSet& set = splitSetOf(call);
-    set.setBlockParameter("MY(Mix)", "MixLeft", left);
-    set.setBlockParameter("MY(Mix)", "MixRight", right);
+    SplitParameterSet& set = context.splitSet(call);
+    context.state.write(set, "MY(Mix)", "MixLeft", left);
+    context.state.write(set, "MY(Mix)", "MixRight", right);
     if (volume)
         return correctedValue((std::max(left, right) - 255) * 0.375, given);
     return correctedValue(panOf(mixLevelToLinear(left), mixLevelToLinear(right)), given);
 }
 
-std::string InstrumentCompiler::applyFxSend(const AttributeCall& call) {
+std::string applyFxSend(RuleContext& context, const AttributeCall& call) {
     const double given = readDouble(call.value);
     const int send = send075(given);
-    SplitParameterSet& set = splitSetOf(call);
-    set.setBlockParameter("MB(End|FxMix)", "FxMixLeft", send);
-    set.setBlockParameter("MB(End|FxMix)", "FxMixRight", send);
+    SplitParameterSet& set = context.splitSet(call);
+    context.state.write(set, "MB(End|FxMix)", "FxMixLeft", send);
+    context.state.write(set, "MB(End|FxMix)", "FxMixRight", send);
     return correctedValue((send - 127) * 0.75, given);
+}
+
+} // namespace
+
+std::vector<RuleRow> levelRules() {
+    using enum RuleScope;
+    std::vector<RuleRow> table{
+        // {scope, element, attribute, rule}
+        {Split, "OscAmp", "Amplitude", applyOscAmpAmplitude},
+        {Split, "OscAmp", "KbdTable", applyTargetKeyboardTable},
+        {Split, "Filter", "FilterType", applyFilterType},
+        {Split, "Filter", "FilterSlope", applyFilterSlope},
+        {Split, "Filter", "SoftClipping", applySoftClipping},
+        {Split, "Filter", "Frequency", applyFilterFrequency},
+        {Split, "Filter", "KbdTable", applyTargetKeyboardTable},
+        {Split, "Filter", "Env2Amount", applyFilterEnvelopeAmount},
+        {Split, "Filter", "LFO2Amount", applyTargetLfoAmount},
+        {Split, "Filter", "FreqOffset", applyFilterOffset},
+        {Split, "Filter", "Resonance", applyResonance},
+        {Split, "Amplifier", "Volume", applyAmplifierVolume},
+        {Split, "Amplifier", "KbdTable", applyTargetKeyboardTable},
+        {Split, "Amplifier", "LFO2Amount", applyTargetLfoAmount},
+        {Split, "Mixer", "Volume", applyMixerLevels},
+        {Split, "Mixer", "Pan", applyMixerLevels},
+        {Split, "Mixer", "FxSend", applyFxSend},
+    };
+    // The velocity attributes of the three modulated level targets share one rule.
+    static constexpr std::array<std::string_view, 7> kVelocityAttributes{
+        "VelOffset", "VelSlope", "MinVelModX", "MaxVelModX", "MinVelModY", "MaxVelModY", "VelCurve"};
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kVelocityTargets{
+        {{"OscAmp", ""}, {"Amplifier", ""}, {"Filter", "Freq"}, {"Filter", "Reso"}}};
+    for (const auto& [element, prefix] : kVelocityTargets)
+        for (const std::string_view attribute : kVelocityAttributes)
+            table.push_back(
+                {Split, std::string(element), std::string(prefix) + std::string(attribute), applyVelocity});
+    return table;
 }
 
 } // namespace vtb

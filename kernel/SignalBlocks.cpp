@@ -160,6 +160,10 @@ FieldLocation MA1::locateField(std::string_view name, TargetFormat format) const
     return locateInTable(ma1Layout(format), name, *this);
 }
 
+bool MA1::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kMA1Sndf, kMA1Sndd, kMA1Snde, kMA1Sndb, kMA1Snda});
+}
+
 int MA1::convertValue(std::string_view name, int value, TargetFormat format, bool reverse) const {
     if (isOldFormat(format) && (name == "Amplitude" || name == "Offset"))
         return squaredScale(value, reverse);
@@ -237,6 +241,10 @@ FieldLocation MA2::locateField(std::string_view name, TargetFormat format) const
                          name, *this);
 }
 
+bool MA2::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kMA2Sndf, kMA2Other});
+}
+
 // ---------------------------------------------------------------------------------------------------
 // MA2Xfer. Par is 24 bits in SNDF and SNDD, 22 bits in the 32-bit layout, 18 bits otherwise.
 
@@ -277,6 +285,11 @@ FieldLocation MA2Xfer::locateField(std::string_view name, TargetFormat format) c
     return locateInTable(isWide32(*this, format) ? std::span<const FieldRow>(kMA2XferWide)
                                                  : std::span<const FieldRow>(kMA2XferNarrow),
                          name, *this);
+}
+
+bool MA2Xfer::holdsParameter(std::string_view name) const {
+    // "FM" has no field: it marks an FM wave-page transfer, whose Par converts differently.
+    return tablesHold(name, {kMA2XferSndf, kMA2XferWide, kMA2XferNarrow}) || name == "FM";
 }
 
 int MA2Xfer::convertValue(std::string_view name, int value, TargetFormat format, bool reverse) const {
@@ -374,6 +387,11 @@ FieldLocation MB::locateField(std::string_view name, TargetFormat format) const 
                          name, *this);
 }
 
+bool MB::holdsParameter(std::string_view name) const {
+    // "Stereo" has no field: it gives an SNDF start block the words of the right channel.
+    return tablesHold(name, {kMBSndf, kMBSndd, kMBWide, kMBNarrow}) || name == "Stereo";
+}
+
 int MB::convertValue(std::string_view name, int value, TargetFormat format, bool reverse) const {
     if ((name != "FxMixLeft" && name != "FxMixRight") || format == Format::SNDF || format == Format::SNDD)
         return value;
@@ -443,6 +461,10 @@ FieldLocation MY::locateField(std::string_view name, TargetFormat format) const 
                          name, *this);
 }
 
+bool MY::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kMYSndf, kMYOther});
+}
+
 // ---------------------------------------------------------------------------------------------------
 // MYXfer
 
@@ -486,6 +508,10 @@ FieldLocation MYXfer::locateField(std::string_view name, TargetFormat format) co
                              ? std::span<const FieldRow>(kMYXferSndf)
                              : std::span<const FieldRow>(kMYXferOther),
                          name, *this);
+}
+
+bool MYXfer::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kMYXferSndf, kMYXferOther});
 }
 
 int MYXfer::convertValue(std::string_view name, int value, TargetFormat format, bool reverse) const {

@@ -11,6 +11,7 @@ struct MA1 : kernelObject {
     MA1();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
     [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
                                    bool reverse) const override;
 };
@@ -20,6 +21,7 @@ class MA2 : public kernelObject {
     MA2();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 class MA2Xfer : public kernelObject {
@@ -27,6 +29,7 @@ class MA2Xfer : public kernelObject {
     MA2Xfer();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
     [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
                                    bool reverse) const override;
 };
@@ -36,6 +39,7 @@ class MB : public kernelObject {
     MB();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
     [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
                                    bool reverse) const override;
 };
@@ -45,6 +49,7 @@ class MY : public kernelObject {
     MY();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 class MYXfer : public kernelObject {
@@ -52,6 +57,7 @@ class MYXfer : public kernelObject {
     MYXfer();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
     [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
                                    bool reverse) const override;
 };

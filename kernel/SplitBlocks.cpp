@@ -216,6 +216,10 @@ FieldLocation SplitHeader::locateField(std::string_view name, TargetFormat forma
     return locateInTable(splitHeaderLayout(format), name, *this);
 }
 
+bool SplitHeader::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kSplitHeaderSndf, kSplitHeaderSndd, kSplitHeaderSndb});
+}
+
 int SplitHeader::convertValue(std::string_view name, int value, TargetFormat format, bool reverse) const {
     if (name == "RealTimeGroup")
         return isOldFormat(format) ? 0 : value;
@@ -267,7 +271,11 @@ FieldLocation SplitDefinition::locateField(std::string_view name, TargetFormat f
                          name, *this);
 }
 
-void SplitDefinition::setRangeParameter(std::string_view name, int value) {
+bool SplitDefinition::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kSplitDefinitionSndf, kSplitDefinitionOther});
+}
+
+bool SplitDefinition::setRangeParameter(std::string_view name, int value) {
     if (audition_) {
         if (name == "StartNote")
             savedStartNote_ = value;
@@ -278,15 +286,15 @@ void SplitDefinition::setRangeParameter(std::string_view name, int value) {
         else if (name == "MaxVel")
             savedMaxVel_ = value;
         else
-            setParameter(name, value);
-        return;
+            return setParameter(name, value);
+        return holdsParameter(name);
     }
     if (!enabled_ && name == "MaxVel") {
         savedMaxVel_ = value;
-        setParameter("MaxVel", 0);
-        return;
+        setOwnParameter("MaxVel", 0);
+        return true;
     }
-    setParameter(name, value);
+    return setParameter(name, value);
 }
 
 void SplitDefinition::setEnabled(bool enabled) {
@@ -297,9 +305,9 @@ void SplitDefinition::setEnabled(bool enabled) {
         return; // the audition range stays in place; leaving audition restores the saved values
     if (!enabled) {
         savedMaxVel_ = getParameter("MaxVel");
-        setParameter("MaxVel", 0);
+        setOwnParameter("MaxVel", 0);
     } else {
-        setParameter("MaxVel", savedMaxVel_);
+        setOwnParameter("MaxVel", savedMaxVel_);
     }
 }
 
@@ -312,17 +320,17 @@ void SplitDefinition::setAudition(bool audition) {
         savedMinVel_ = getParameter("MinVel");
         if (enabled_)
             savedMaxVel_ = getParameter("MaxVel");
-        setParameter("StartNote", 1);
-        setParameter("EndNote", 127);
-        setParameter("MinVel", 0);
-        setParameter("MaxVel", 127);
+        setOwnParameter("StartNote", 1);
+        setOwnParameter("EndNote", 127);
+        setOwnParameter("MinVel", 0);
+        setOwnParameter("MaxVel", 127);
         audition_ = true;
     } else {
         audition_ = false;
-        setParameter("StartNote", savedStartNote_);
-        setParameter("EndNote", savedEndNote_);
-        setParameter("MinVel", savedMinVel_);
-        setParameter("MaxVel", enabled_ ? savedMaxVel_ : 0);
+        setOwnParameter("StartNote", savedStartNote_);
+        setOwnParameter("EndNote", savedEndNote_);
+        setOwnParameter("MinVel", savedMinVel_);
+        setOwnParameter("MaxVel", enabled_ ? savedMaxVel_ : 0);
     }
 }
 
@@ -378,6 +386,10 @@ FieldLocation LayerDefinition::locateField(std::string_view name, TargetFormat f
                          name, *this);
 }
 
+bool LayerDefinition::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kLayerDefinitionSndf, kLayerDefinitionOther});
+}
+
 // ---------------------------------------------------------------------------------------------------
 // InstrumentFlags, ASV, FXRackPointer: SNDF only
 
@@ -423,6 +435,10 @@ FieldLocation InstrumentFlags::locateField(std::string_view name, TargetFormat f
     return locateInTable(sndfOnly(kInstrumentFlagsSndf, format), name, *this);
 }
 
+bool InstrumentFlags::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kInstrumentFlagsSndf});
+}
+
 ASV::ASV() : kernelObject(1, {{"Mode", 0}, {"GroupLayerNb", 0}}) {}
 
 int ASV::writeWords(std::int16_t* destination, TargetFormat format) {
@@ -432,6 +448,10 @@ FieldLocation ASV::locateField(std::string_view name, TargetFormat format) const
     return locateInTable(sndfOnly(kASVSndf, format), name, *this);
 }
 
+bool ASV::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kASVSndf});
+}
+
 FXRackPointer::FXRackPointer() : kernelObject(1, {{"Pointer", 0}}) {}
 
 int FXRackPointer::writeWords(std::int16_t* destination, TargetFormat format) {
@@ -439,6 +459,10 @@ int FXRackPointer::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation FXRackPointer::locateField(std::string_view name, TargetFormat format) const {
     return locateInTable(sndfOnly(kFXRackPointerSndf, format), name, *this);
+}
+
+bool FXRackPointer::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kFXRackPointerSndf});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -471,6 +495,10 @@ int PtrTab::writeWords(std::int16_t* destination, TargetFormat format) {
 }
 FieldLocation PtrTab::locateField(std::string_view name, TargetFormat) const {
     return locateInTable(kPtrTab, name, *this);
+}
+
+bool PtrTab::holdsParameter(std::string_view name) const {
+    return tablesHold(name, {kPtrTab});
 }
 
 } // namespace vtb

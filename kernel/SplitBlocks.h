@@ -12,6 +12,7 @@ class SplitHeader : public kernelObject {
     SplitHeader();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
     [[nodiscard]] int convertValue(std::string_view name, int value, TargetFormat format,
                                    bool reverse) const override;
 
@@ -30,10 +31,12 @@ class SplitDefinition : public kernelObject {
     SplitDefinition();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 
     // Sets StartNote, EndNote, MinVel or MaxVel, keeping a disabled or auditioned split silent or
-    // full-range: while disabled MaxVel goes to its saved copy, while in audition all four do.
-    void setRangeParameter(std::string_view name, int value);
+    // full-range: while disabled MaxVel goes to its saved copy, while in audition all four do. Any other
+    // name is set as by setParameter. False as setParameter gives it for a name the block does not hold.
+    [[nodiscard]] bool setRangeParameter(std::string_view name, int value);
     void setEnabled(bool enabled);
     void setAudition(bool audition);
     [[nodiscard]] bool isEnabled() const { return enabled_; }
@@ -55,31 +58,38 @@ class LayerDefinition : public kernelObject {
     LayerDefinition();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 struct InstrumentFlags : kernelObject {
     InstrumentFlags();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
+// An auto-sample-variation group (ASV, the chip's name): how the layers of one group take turns.
 struct ASV : kernelObject {
     ASV();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 struct FXRackPointer : kernelObject {
     FXRackPointer();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
+// A split's pointer table (PtrTab, the chip's name): the offsets of its mixer blocks and modulators.
 class PtrTab : public kernelObject {
   public:
     PtrTab();
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
+    [[nodiscard]] bool holdsParameter(std::string_view name) const override;
 };
 
 } // namespace vtb

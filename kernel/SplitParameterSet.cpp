@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <span>
+#include <string>
+#include <utility>
 
 namespace vtb {
 
@@ -111,24 +114,24 @@ SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat fo
 
     for (const TemplateBlock& row : rows) {
         auto block = makeBlock(row.type);
+        addBlock(std::move(block), std::string(row.name));
         for (const Setting& setting : row.settings)
             if (!setting.parameter.empty())
-                block->setParameter(setting.parameter, setting.value);
-        addBlock(std::move(block), std::string(row.name));
+                setTemplateParameter(row.name, setting.parameter, setting.value);
     }
 
     if (!rows.empty() && !isFM) {
         // The formats with a three-stage mixer address one MY block fewer.
         if (format == TargetFormat::SNDB || format == TargetFormat::SNDA || format == TargetFormat::SNDC)
-            setBlockParameter("SplitHeader", "MYNb", 3);
+            setTemplateParameter("SplitHeader", "MYNb", 3);
         if (isNoise) {
-            setBlockParameter("SplitHeader", "Alg", 1026);
-            setBlockParameter("MB(Start)", "ParFrac", 16);
+            setTemplateParameter("SplitHeader", "Alg", 1026);
+            setTemplateParameter("MB(Start)", "ParFrac", 16);
         }
     }
     if (isFM)
-        setBlockParameter("MY(UN)", "Par",
-                          (format == TargetFormat::SNDC || format == TargetFormat::SNDA) ? 128 : 1);
+        setTemplateParameter("MY(UN)", "Par",
+                             (format == TargetFormat::SNDC || format == TargetFormat::SNDA) ? 128 : 1);
 
     for (int index = 0; index < 3; ++index)
         addBlock(std::make_unique<EG>(), "EG(" + std::to_string(index) + ")");
@@ -141,6 +144,23 @@ SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat fo
 }
 
 SplitParameterSet::~SplitParameterSet() = default;
+
+bool SplitParameterSet::isBlockNameOfAnySet(std::string_view name) {
+    const auto inTemplate = [name](std::span<const TemplateBlock> rows) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [name](const TemplateBlock& row) { return row.name == name; });
+    };
+    if (inTemplate(kSampleTemplate) || inTemplate(kFMTemplate) || name == "PtrTab")
+        return true;
+    // EG(0)..EG(2), Mod(0), Mod(1), Kbd(0)..Kbd(3): every set has them.
+    for (const auto& [kind, count] :
+         {std::pair{std::string_view("EG"), 3}, std::pair{std::string_view("Mod"), 2},
+          std::pair{std::string_view("Kbd"), 4}})
+        for (int index = 0; index < count; ++index)
+            if (name == std::string(kind) + "(" + std::to_string(index) + ")")
+                return true;
+    return false;
+}
 
 void SplitParameterSet::addBlock(std::unique_ptr<kernelObject> block, std::string name) {
     blocks_.push_back(std::move(block));
@@ -160,9 +180,15 @@ bool SplitParameterSet::setBlockParameter(std::string_view blockName, std::strin
     kernelObject* target = block(blockName);
     if (target == nullptr)
         return false;
-    target->setParameter(parameter, value);
+    const bool held = target->setParameter(parameter, value);
     dirty = true;
-    return true;
+    return held;
+}
+
+void SplitParameterSet::setTemplateParameter(std::string_view blockName, std::string_view parameter,
+                                             int value) {
+    [[maybe_unused]] const bool held = setBlockParameter(blockName, parameter, value);
+    assert(held && "a split template names a block or parameter it does not have");
 }
 
 int SplitParameterSet::getBlockParameter(std::string_view blockName, std::string_view parameter) const {
@@ -174,7 +200,7 @@ void SplitParameterSet::setModulatorUsed(int index, bool used) {
     if (index < 0 || index > 1)
         return;
     modulatorUsed[static_cast<std::size_t>(index)] = used;
-    setBlockParameter("Mod(" + std::to_string(index) + ")", "Busy", used ? 1 : 0);
+    setTemplateParameter("Mod(" + std::to_string(index) + ")", "Busy", used ? 1 : 0);
     dirty = true;
 }
 
@@ -203,7 +229,8 @@ void SplitParameterSet::removeSegment(int envelope, int index) {
     const bool wasLast = index == block->segmentCount() - 1;
     block->removeSegment(index);
     if (wasLast && block->segmentCount() > 0)
-        block->setParameter("Code" + std::to_string(block->segmentCount() - 1), 3);
+        setTemplateParameter("EG(" + std::to_string(envelope) + ")",
+                             "Code" + std::to_string(block->segmentCount() - 1), 3);
     dirty = true;
 }
 

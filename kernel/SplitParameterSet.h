@@ -33,8 +33,11 @@ class SplitParameterSet {
     [[nodiscard]] const kernelObject* block(std::string_view name) const;
 
     // Sets a parameter of the named block (segment names such as "Level2" reach an envelope's
-    // segments) and marks the set dirty; false when the set has no such block.
-    bool setBlockParameter(std::string_view blockName, std::string_view parameter, int value);
+    // segments) and marks the set dirty; false when the set has no such block or the block does not
+    // hold the parameter (see kernelObject::setParameter).
+    [[nodiscard]] bool setBlockParameter(std::string_view blockName, std::string_view parameter, int value);
+    // Whether some algorithm's set has a block of that name ("MA1(Amp0)" in an FM split only).
+    [[nodiscard]] static bool isBlockNameOfAnySet(std::string_view name);
     // 0 when the block or the parameter does not exist.
     [[nodiscard]] int getBlockParameter(std::string_view blockName, std::string_view parameter) const;
 
@@ -66,6 +69,8 @@ class SplitParameterSet {
     int unityNote = 0;
 
   private:
+    // setBlockParameter for the set's own fixed names, which its blocks always hold.
+    void setTemplateParameter(std::string_view blockName, std::string_view parameter, int value);
     void addBlock(std::unique_ptr<kernelObject> block, std::string name);
 
     std::vector<std::unique_ptr<kernelObject>> blocks_;

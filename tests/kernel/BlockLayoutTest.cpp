@@ -188,7 +188,7 @@ TEST(DefinitionLayout, InstrumentFlagsAsvAndRackPointerAreSndfOnly) {
     expectEveryFormat(group, {{F::SNDF, "0051"}, {F::SNDD, ""}, {F::SNDB, ""}});
     const auto rack = [] {
         FXRackPointer block;
-        block.setParameter("Pointer", 0x4321);
+        EXPECT_TRUE(block.setParameter("Pointer", 0x4321));
         return block;
     };
     expectEveryFormat(rack, {{F::SNDF, "4321"}, {F::SNDC, ""}, {F::SNDA, ""}});
@@ -270,7 +270,7 @@ TEST(MA1Layout, VelocityCurveWordsInSndf) {
     EXPECT_EQ(emittedHex(block, F::SNDF), "1040 4089 12FD 720A C814");
 
     // A slope below 8 drops the curve words.
-    block.setParameter("DynSlope", 7);
+    EXPECT_TRUE(block.setParameter("DynSlope", 7));
     EXPECT_EQ(emittedHex(block, F::SNDF), "1040 4087 12FD");
 }
 
@@ -288,7 +288,7 @@ TEST(MA1Layout, OldFormatsSquareAmplitudesAndKeepTheOffsetWord) {
     setAll(dummy, {{"Dummy", 1}, {"Off", 1}, {"VctNb", 2}, {"Amplitude", 127}});
     EXPECT_EQ(emittedHex(dummy, F::SNDA), "2001 2000");
     // With a vector bit 13 belongs to VctNb (2 -> bits 14:13 = 10).
-    dummy.setParameter("Vct", 1);
+    EXPECT_TRUE(dummy.setParameter("Vct", 1));
     EXPECT_EQ(emittedHex(dummy, F::SNDA), "4081 2000");
 }
 
@@ -328,8 +328,8 @@ TEST(MA2Layout, KeyboardTypeChoosesWordOne) {
     // Neither Bk nor EG: two words. w0: KbdType 2<<5 = 0x40; w1: MSB 0x8000 | 0x1234<<1 = 0xA468.
     EXPECT_EQ(emittedHex(block, F::SNDD), "0040 A468");
     // Type 1: no detune and no phase.
-    block.setParameter("KbdType", 1);
-    block.setParameter("Type", 1);
+    EXPECT_TRUE(block.setParameter("KbdType", 1));
+    EXPECT_TRUE(block.setParameter("Type", 1));
     EXPECT_EQ(emittedHex(block, F::SNDD), "0020 0001");
 }
 
@@ -371,7 +371,7 @@ TEST(MA2XferLayout, FmWaveformPageIsConvertedInSndaAndSndc) {
                              {F::SNDB, "8580 0003 0000"},
                              {F::SNDF, "2160 0001"}});
     MA2Xfer block;
-    block.setParameter("FM", 1);
+    EXPECT_TRUE(block.setParameter("FM", 1));
     EXPECT_EQ(block.convertValue("Par", 0x32C00, F::SNDA, true), ((0x32C00 & 0x3F00) | 0x40000) << 3);
 }
 
@@ -412,7 +412,7 @@ TEST(MBLayout, StereoEndInSndf) {
     // Delay: low 8 bits 0x45 in w1 15:8, next 15 bits 0x123 in w0 15:1 = 0x0246.
     // SampleStartRight: 0xEF in w3 7:0, 0xABCD in w4; PageRight 0x9A in w3 15:8.
     EXPECT_EQ(emittedHex(block, F::SNDF), "0246 4556 1234 9AEF ABCD");
-    block.setParameter("Stereo", 0);
+    EXPECT_TRUE(block.setParameter("Stereo", 0));
     EXPECT_EQ(emittedHex(block, F::SNDF), "0246 4556 1234");
 }
 
@@ -421,7 +421,7 @@ TEST(MBLayout, DummyLeavesOneWord) {
     setAll(block, {{"Dummy", 1}, {"32bit", 0}, {"ParFrac", 0x3FF}});
     // 18-bit layout without Mix: ParFrac in 13:4 | Dummy 4.
     EXPECT_EQ(emittedHex(block, F::SNDA), "3FF4");
-    block.setParameter("32bit", 1);
+    EXPECT_TRUE(block.setParameter("32bit", 1));
     // SNDE with 32bit: ParFrac in w1 9:0, but only word 0 is emitted: Dummy 4 | 32bit 2.
     EXPECT_EQ(emittedHex(block, F::SNDE), "0006");
 }
@@ -454,7 +454,7 @@ TEST(MYLayout, DynamicsWordAndSndfCurve) {
                              {F::SNDB, "648E 8802"},
                              {F::SNDA, "648E 8802"}});
     MY plain;
-    plain.setParameter("Filt", 1);
+    EXPECT_TRUE(plain.setParameter("Filt", 1));
     EXPECT_EQ(emittedHex(plain, F::SNDF), "0006");
     EXPECT_EQ(emittedHex(plain, F::SNDB), "0006");
 }
@@ -506,7 +506,7 @@ TEST(EnvelopeLayout, DefaultEnvelopeAndSegmentParameters) {
     EXPECT_EQ(emittedHex(envelope, F::SNDB), "3F2F 1FE3 3FE3 0002 605A");
 
     // Setting a segment past the last one appends default segments (Code 3, Level 0, Rate 0).
-    envelope.setParameter("Rate5", 10);
+    EXPECT_TRUE(envelope.setParameter("Rate5", 10));
     EXPECT_EQ(envelope.segmentCount(), 6);
     EXPECT_EQ(envelope.getParameter("Rate5"), 10);
     EXPECT_EQ(envelope.getParameter("Code4"), 3);
@@ -542,7 +542,7 @@ TEST(KeyboardTableLayout, SixteenBitTableAndBreakpoints) {
     setAll(table, {{"9", 1}, {"10", 1000}, {"11", -1000}, {"12", 7}});
     EXPECT_EQ(emittedHex(table, F::SNDD), "03E8 FC18 0007");
     EXPECT_EQ(table.countBreakpoints(), 2);
-    table.setParameter("KLIS-Key2", 64);
+    EXPECT_TRUE(table.setParameter("KLIS-Key2", 64));
     EXPECT_EQ(table.countBreakpoints(), 3);
 }
 
@@ -564,8 +564,8 @@ TEST(EffectLayout, EveryBlockInSndfAndNoneElsewhere) {
     EXPECT_EQ(emittedHex(wah, F::SNDF), "0103 0102 03E8 0005 0006 0007 0008 0009");
 
     Tremolo tremolo; // Waveform defaults to 1
-    tremolo.setParameter("Enabled", 1);
-    tremolo.setParameter("Rate", 3);
+    EXPECT_TRUE(tremolo.setParameter("Enabled", 1));
+    EXPECT_TRUE(tremolo.setParameter("Rate", 3));
     EXPECT_EQ(emittedHex(tremolo, F::SNDF), "0100 0100 0000 0000 0003");
 
     Rotary rotary;

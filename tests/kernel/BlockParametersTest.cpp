@@ -23,21 +23,21 @@ using F = TargetFormat;
 
 TEST(ParameterNames, BitRangesReadAndWriteOnlyTheirBits) {
     SplitHeader header;
-    header.setParameter("Alg", 2);
-    header.setParameter("Alg[7:6]", 3);
+    EXPECT_TRUE(header.setParameter("Alg", 2));
+    EXPECT_TRUE(header.setParameter("Alg[7:6]", 3));
     EXPECT_EQ(header.getParameter("Alg"), 194);
     EXPECT_EQ(header.getParameter("Alg[7:6]"), 3);
-    header.setParameter("Alg[8:8]", 1);
+    EXPECT_TRUE(header.setParameter("Alg[8:8]", 1));
     EXPECT_EQ(header.getParameter("Alg"), 450);
     EXPECT_EQ(header.getParameter("Alg[8]"), 1);
     EXPECT_EQ(header.getParameter("Alg[9]"), 0);
     // The written value is masked to the range.
-    header.setParameter("Alg[1:0]", 7);
+    EXPECT_TRUE(header.setParameter("Alg[1:0]", 7));
     EXPECT_EQ(header.getParameter("Alg"), 451);
 
     // Malformed ranges change nothing and read 0; no key with brackets is ever stored.
     for (const char* name : {"Alg[x]", "Alg[3:5]", "Alg[", "Alg[40]", "[3:0]"}) {
-        header.setParameter(name, 1);
+        EXPECT_FALSE(header.setParameter(name, 1)) << name;
         EXPECT_EQ(header.getParameter(name), 0) << name;
     }
     EXPECT_EQ(header.getParameter("Alg"), 451);
@@ -48,7 +48,7 @@ TEST(ParameterNames, BitRangesReadAndWriteOnlyTheirBits) {
 TEST(ParameterNames, UnknownParametersAreStoredWithoutPlace) {
     Mod modulator;
     EXPECT_EQ(modulator.getParameter("Nothing"), 0);
-    modulator.setParameter("Nothing", 5);
+    EXPECT_FALSE(modulator.setParameter("Nothing", 5));
     EXPECT_EQ(modulator.getParameter("Nothing"), 5);
     EXPECT_FALSE(modulator.locateField("Nothing", F::SNDF).present());
     EXPECT_EQ(emittedHex(modulator, F::SNDF), "0001 0000");
@@ -64,12 +64,12 @@ TEST(Packing, SizeQueriesDoNotPackAndSizesFollowParameters) {
     ASSERT_TRUE(block.isDirty());
     EXPECT_EQ(block.writeWords(nullptr, F::SNDF), 2);
     EXPECT_TRUE(block.isDirty()) << "a size query must not pack";
-    block.setParameter("LFO", 1);
+    EXPECT_TRUE(block.setParameter("LFO", 1));
     EXPECT_EQ(block.writeWords(nullptr, F::SNDF), 3);
     std::vector<std::int16_t> words(3);
     block.writeWords(words.data(), F::SNDF);
     EXPECT_FALSE(block.isDirty());
-    block.setParameter("LFO", 0);
+    EXPECT_TRUE(block.setParameter("LFO", 0));
     EXPECT_TRUE(block.isDirty());
     EXPECT_EQ(block.writeWords(nullptr, F::SNDF), 2);
 }
@@ -79,7 +79,7 @@ TEST(Packing, WordsAreRepackedWhenALayoutFlagChanges) {
     setAll(block, {{"Par", 0xFFF}});
     EXPECT_EQ(emittedHex(block, F::SNDB), "FFF0");
     // With Mix the word holds the levels; the old Par bits must not survive in 15:14.
-    block.setParameter("Mix", 1);
+    EXPECT_TRUE(block.setParameter("Mix", 1));
     EXPECT_EQ(emittedHex(block, F::SNDB), "0001");
 }
 
@@ -99,9 +99,11 @@ std::unique_ptr<kernelObject> loadedCopy(const LoadCase& item, std::vector<std::
     original->writeWords(words.data(), item.format);
     auto copy = item.make();
     // Start the copy from different values so that the load has to set them.
-    for (const auto& [name, value] : original->parameters())
-        if (name != "Mix" && name != "Dummy" && name != "32bit")
-            copy->setParameter(name, value + 3);
+    for (const auto& [name, value] : original->parameters()) {
+        if (name != "Mix" && name != "Dummy" && name != "32bit") {
+            EXPECT_TRUE(copy->setParameter(name, value + 3)) << name;
+        }
+    }
     advanced = copy->loadWords(words.data(), static_cast<int>(words.size()), item.format);
     return copy;
 }
@@ -228,7 +230,7 @@ TEST(LoadWords, ConvertsAndSignExtends) {
     // A 5-bit send of 18 reads back on the 0..127 scale as 2*18 + 65.
     const std::vector<std::int16_t> mixWords{static_cast<std::int16_t>(0xA403), 0x1234};
     MB mix;
-    mix.setParameter("Mix", 1);
+    EXPECT_TRUE(mix.setParameter("Mix", 1));
     EXPECT_EQ(mix.loadWords(mixWords.data(), 2, F::SNDC), 2);
     EXPECT_EQ(mix.getParameter("FxMixLeft"), 101);
     EXPECT_EQ(mix.getParameter("Par"), (0x1234 << 2) | 2);
@@ -248,7 +250,7 @@ TEST(LoadWords, EnvelopeLoadsSegmentsUpToTheLastOne) {
     // to the next block.
     const std::vector<std::int16_t> words{0x3F00, 0x3FE3, 0x0002, 0x605A, 0x7777};
     EG envelope;
-    envelope.setParameter("Rate5", 1); // six segments before loading
+    EXPECT_TRUE(envelope.setParameter("Rate5", 1)); // six segments before loading
     EXPECT_EQ(envelope.loadWords(words.data(), 5, F::SNDA), 4);
     EXPECT_EQ(envelope.segmentCount(), 2);
     EXPECT_EQ(envelope.getParameter("Code0"), 1);
@@ -279,14 +281,14 @@ TEST(LoadWords, WritesOneLogLinePerWordAndParameter) {
 
 TEST(SplitDefinitionRange, DisabledAndAuditionedSplits) {
     SplitDefinition definition;
-    definition.setRangeParameter("StartNote", 35);
-    definition.setRangeParameter("EndNote", 60);
-    definition.setRangeParameter("MinVel", 10);
-    definition.setRangeParameter("MaxVel", 100);
+    EXPECT_TRUE(definition.setRangeParameter("StartNote", 35));
+    EXPECT_TRUE(definition.setRangeParameter("EndNote", 60));
+    EXPECT_TRUE(definition.setRangeParameter("MinVel", 10));
+    EXPECT_TRUE(definition.setRangeParameter("MaxVel", 100));
 
     definition.setEnabled(false);
     EXPECT_EQ(definition.getParameter("MaxVel"), 0);
-    definition.setRangeParameter("MaxVel", 90); // goes to the saved copy
+    EXPECT_TRUE(definition.setRangeParameter("MaxVel", 90)); // goes to the saved copy
     EXPECT_EQ(definition.getParameter("MaxVel"), 0);
     definition.setEnabled(true);
     EXPECT_EQ(definition.getParameter("MaxVel"), 90);
@@ -296,7 +298,7 @@ TEST(SplitDefinitionRange, DisabledAndAuditionedSplits) {
     EXPECT_EQ(definition.getParameter("EndNote"), 127);
     EXPECT_EQ(definition.getParameter("MinVel"), 0);
     EXPECT_EQ(definition.getParameter("MaxVel"), 127);
-    definition.setRangeParameter("EndNote", 70);
+    EXPECT_TRUE(definition.setRangeParameter("EndNote", 70));
     EXPECT_EQ(definition.getParameter("EndNote"), 127);
     definition.setAudition(false);
     EXPECT_EQ(definition.getParameter("StartNote"), 35);

@@ -3,6 +3,8 @@
 
 #include "kernel/KernelObject.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -25,7 +27,7 @@ inline std::vector<std::uint16_t> emitted(kernelObject& block, TargetFormat form
 
 inline void setAll(kernelObject& block, std::initializer_list<std::pair<const char*, int>> values) {
     for (const auto& [name, value] : values)
-        block.setParameter(name, value);
+        EXPECT_TRUE(block.setParameter(name, value)) << name;
 }
 
 // Words as four-digit upper-case hex separated by blanks ("C9B6 C835"), so that a failing comparison

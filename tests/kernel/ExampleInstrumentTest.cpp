@@ -18,7 +18,6 @@ namespace vtb {
 namespace {
 
 using test::hexWords;
-constexpr int kNone = InstrumentSource::kNone;
 
 bool holds(const std::vector<pugi::xml_node>& nodes, pugi::xml_node node) {
     return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
@@ -35,15 +34,15 @@ class XmlInstrument : public InstrumentSource {
     std::string getValue(int layerIndex, int splitIndex, std::string_view element, int subIndex,
                          std::string_view attribute) const override {
         pugi::xml_node node;
-        if (layerIndex == kNone)
+        if (layerIndex == kNoIndex)
             node = element == "TuningTable" ? root_.child("TuningTable") : root_;
-        else if (splitIndex == kNone)
+        else if (splitIndex == kNoIndex)
             node =
                 element.empty() ? layer(layerIndex) : layer(layerIndex).child(std::string(element).c_str());
         else
             node = element.empty() ? split(layerIndex, splitIndex)
                                    : split(layerIndex, splitIndex).child(std::string(element).c_str());
-        if (subIndex != kNone && node)
+        if (subIndex != kNoIndex && node)
             node = at(childrenNamed(node, nullptr), subIndex);
         if (!node)
             return {};
@@ -89,35 +88,35 @@ void compileDocument(InstrumentCompiler& compiler, const XmlInstrument& document
             compiler.matchEnvelopeSegments(layer, split);
         }
     }
-    applyAll(compiler, root, "", kNone, kNone, kNone);
+    applyAll(compiler, root, "", kNoIndex, kNoIndex, kNoIndex);
     for (pugi::xml_node child : root.children()) {
         if (holds(layers, child))
             continue;
-        applyAll(compiler, child, child.name(), kNone, kNone, kNone);
+        applyAll(compiler, child, child.name(), kNoIndex, kNoIndex, kNoIndex);
         int index = 0;
         for (pugi::xml_node point : child.children())
-            applyAll(compiler, point, child.name(), kNone, kNone, index++);
+            applyAll(compiler, point, child.name(), kNoIndex, kNoIndex, index++);
     }
     for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
         const pugi::xml_node layerNode = layers[static_cast<std::size_t>(layer)];
-        applyAll(compiler, layerNode, "", layer, kNone, kNone);
+        applyAll(compiler, layerNode, "", layer, kNoIndex, kNoIndex);
         const auto splits = splitNodes(layerNode);
         int split = 0;
         for (pugi::xml_node child : layerNode.children()) {
             if (holds(splits, child)) {
-                applyAll(compiler, child, "", layer, split, kNone);
+                applyAll(compiler, child, "", layer, split, kNoIndex);
                 for (pugi::xml_node element : child.children()) {
-                    applyAll(compiler, element, element.name(), layer, split, kNone);
+                    applyAll(compiler, element, element.name(), layer, split, kNoIndex);
                     int index = 0;
                     for (pugi::xml_node segment : element.children())
                         applyAll(compiler, segment, element.name(), layer, split, index++);
                 }
                 ++split;
             } else {
-                applyAll(compiler, child, child.name(), layer, kNone, kNone);
+                applyAll(compiler, child, child.name(), layer, kNoIndex, kNoIndex);
                 int index = 0;
                 for (pugi::xml_node point : child.children())
-                    applyAll(compiler, point, child.name(), layer, kNone, index++);
+                    applyAll(compiler, point, child.name(), layer, kNoIndex, index++);
             }
         }
     }

@@ -12,8 +12,6 @@
 
 namespace vtb::test {
 
-constexpr int kNone = InstrumentSource::kNone;
-
 // An instrument document reduced to its attribute texts.
 class FakeDocument : public InstrumentSource {
   public:
@@ -22,16 +20,16 @@ class FakeDocument : public InstrumentSource {
         values_[{layer, split, std::move(element), subIndex, std::move(attribute)}] = std::move(value);
     }
     void setRoot(std::string attribute, std::string value) {
-        set(kNone, kNone, "", kNone, std::move(attribute), std::move(value));
+        set(kNoIndex, kNoIndex, "", kNoIndex, std::move(attribute), std::move(value));
     }
     void setLayer(int layer, std::string attribute, std::string value) {
-        set(layer, kNone, "", kNone, std::move(attribute), std::move(value));
+        set(layer, kNoIndex, "", kNoIndex, std::move(attribute), std::move(value));
     }
     void setSplit(int layer, int split, std::string attribute, std::string value) {
-        set(layer, split, "", kNone, std::move(attribute), std::move(value));
+        set(layer, split, "", kNoIndex, std::move(attribute), std::move(value));
     }
     void setElement(int layer, int split, std::string element, std::string attribute, std::string value) {
-        set(layer, split, std::move(element), kNone, std::move(attribute), std::move(value));
+        set(layer, split, std::move(element), kNoIndex, std::move(attribute), std::move(value));
     }
 
     std::string getValue(int layer, int split, std::string_view element, int subIndex,

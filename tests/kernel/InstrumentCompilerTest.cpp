@@ -19,7 +19,6 @@ namespace {
 using test::hexWords;
 using F = TargetFormat;
 using test::FakeDocument;
-using test::kNone;
 
 // The loader's sequence for one layer of splits: structure, then the split range attributes.
 struct SplitRange {
@@ -40,10 +39,10 @@ void buildInstrument(InstrumentCompiler& compiler, FakeDocument& document,
     }
     for (int index = 0; index < static_cast<int>(splits.size()); ++index) {
         const auto [start, end] = splits[static_cast<std::size_t>(index)];
-        compiler.applyAttribute("", 0, index, kNone, "StartNote", std::to_string(start));
-        compiler.applyAttribute("", 0, index, kNone, "EndNote", std::to_string(end));
-        compiler.applyAttribute("", 0, index, kNone, "MinVel", "1");
-        compiler.applyAttribute("", 0, index, kNone, "MaxVel", "127");
+        compiler.applyAttribute("", 0, index, kNoIndex, "StartNote", std::to_string(start));
+        compiler.applyAttribute("", 0, index, kNoIndex, "EndNote", std::to_string(end));
+        compiler.applyAttribute("", 0, index, kNoIndex, "MinVel", "1");
+        compiler.applyAttribute("", 0, index, kNoIndex, "MaxVel", "127");
     }
 }
 
@@ -257,9 +256,9 @@ TEST(InstrumentStructure, ResetStartsTheNextInstrumentFromDefaults) {
     ASSERT_TRUE(compiler.setTargetFormat("SNDF"));
     buildInstrument(compiler, document, {{0, 127}});
     document.setLayer(0, "Trigger", "Note off");
-    compiler.applyAttribute("", 0, kNone, kNone, "Trigger", "Note off");
-    compiler.applyAttribute("", kNone, kNone, kNone, "LegatoMode", "Acoustic");
-    compiler.flags().setParameter("FX", 1);
+    compiler.applyAttribute("", 0, kNoIndex, kNoIndex, "Trigger", "Note off");
+    compiler.applyAttribute("", kNoIndex, kNoIndex, kNoIndex, "LegatoMode", "Acoustic");
+    EXPECT_TRUE(compiler.flags().setParameter("FX", 1));
     ASSERT_EQ(compiler.flags().getParameter("KOff"), 1);
     compiler.reset();
     EXPECT_EQ(compiler.totalSplitCount(), 0);
@@ -306,7 +305,7 @@ class AttributeRules : public ::testing::Test {
         }
     }
     std::string apply(int layer, int split, const char* attribute, const char* value,
-                      const char* element = "", int subIndex = kNone) {
+                      const char* element = "", int subIndex = kNoIndex) {
         return compiler.applyAttribute(element, layer, split, subIndex, attribute, value);
     }
     int layerParameter(int layer, const char* name) {
@@ -319,41 +318,41 @@ class AttributeRules : public ::testing::Test {
 
 TEST_F(AttributeRules, KillSameNoteGoesToTheLayerOrTheSplit) {
     build("SNDF");
-    apply(kNone, kNone, "KillSameNote", "0");
+    apply(kNoIndex, kNoIndex, "KillSameNote", "0");
     EXPECT_EQ(layerParameter(0, "Rep"), 1);
-    apply(kNone, kNone, "KillSameNote", "1");
+    apply(kNoIndex, kNoIndex, "KillSameNote", "1");
     EXPECT_EQ(layerParameter(0, "Rep"), 0);
 
     build("SNDB");
-    apply(kNone, kNone, "KillSameNote", "0");
+    apply(kNoIndex, kNoIndex, "KillSameNote", "0");
     EXPECT_EQ(compiler.splitDefinition(0)->getParameter("Rep"), 1);
     EXPECT_EQ(layerParameter(0, "Rep"), 0);
-    apply(kNone, kNone, "NoLegato", "1");
+    apply(kNoIndex, kNoIndex, "NoLegato", "1");
     EXPECT_EQ(compiler.splitDefinition(0)->getParameter("Mn"), 1);
 }
 
 TEST_F(AttributeRules, InstrumentFlags) {
     build("SNDF");
-    apply(kNone, kNone, "KeyOffEnvModulation", "Off");
+    apply(kNoIndex, kNoIndex, "KeyOffEnvModulation", "Off");
     EXPECT_EQ(compiler.flags().getParameter("KOffEG"), 0);
-    apply(kNone, kNone, "KeyOffEnvModulation", "Mode 2");
+    apply(kNoIndex, kNoIndex, "KeyOffEnvModulation", "Mode 2");
     EXPECT_EQ(compiler.flags().getParameter("KOffEG"), 2);
 
     document.setRoot("AcousticLegatoTransitionSmoothness", "6");
-    apply(kNone, kNone, "LegatoMode", "Acoustic");
+    apply(kNoIndex, kNoIndex, "LegatoMode", "Acoustic");
     EXPECT_EQ(compiler.flags().getParameter("LegatoMode"), 6);
-    apply(kNone, kNone, "LegatoMode", "Synthesizer");
+    apply(kNoIndex, kNoIndex, "LegatoMode", "Synthesizer");
     EXPECT_EQ(compiler.flags().getParameter("LegatoMode"), 0);
     document.setRoot("LegatoMode", "Acoustic");
-    apply(kNone, kNone, "AcousticLegatoTransitionSmoothness", "4");
+    apply(kNoIndex, kNoIndex, "AcousticLegatoTransitionSmoothness", "4");
     EXPECT_EQ(compiler.flags().getParameter("LegatoMode"), 4);
     document.setRoot("LegatoMode", "Synthesizer");
-    apply(kNone, kNone, "AcousticLegatoTransitionSmoothness", "4");
+    apply(kNoIndex, kNoIndex, "AcousticLegatoTransitionSmoothness", "4");
     EXPECT_EQ(compiler.flags().getParameter("LegatoMode"), 0);
 
-    apply(kNone, kNone, "Mode", "Round robin", "AutoSampleVariation", 1);
-    apply(kNone, kNone, "Mode", "Random no repeat", "AutoSampleVariation", 2);
-    apply(kNone, kNone, "Mode", "Sometimes", "AutoSampleVariation", 0);
+    apply(kNoIndex, kNoIndex, "Mode", "Round robin", "AutoSampleVariation", 1);
+    apply(kNoIndex, kNoIndex, "Mode", "Random no repeat", "AutoSampleVariation", 2);
+    apply(kNoIndex, kNoIndex, "Mode", "Sometimes", "AutoSampleVariation", 0);
     EXPECT_EQ(compiler.asvBlock(1)->getParameter("Mode"), 0);
     EXPECT_EQ(compiler.asvBlock(2)->getParameter("Mode"), 2);
     EXPECT_EQ(compiler.asvBlock(3)->getParameter("Mode"), 1);
@@ -364,25 +363,25 @@ TEST_F(AttributeRules, TriggerAndKeyOffVolume) {
     document.setLayer(1, "KeyOffVolModulation", "0");
     document.setLayer(0, "Trigger", "Note on");
     document.setLayer(1, "Trigger", "Note off");
-    apply(1, kNone, "Trigger", "Note off");
+    apply(1, kNoIndex, "Trigger", "Note off");
     EXPECT_EQ(layerParameter(1, "Kof"), 1);
     EXPECT_EQ(layerParameter(1, "KofVol"), 1);
     EXPECT_EQ(compiler.flags().getParameter("KOff"), 1);
-    apply(1, kNone, "KeyOffVolModulation", "1"); // the layer is triggered by note-off
+    apply(1, kNoIndex, "KeyOffVolModulation", "1"); // the layer is triggered by note-off
     EXPECT_EQ(layerParameter(1, "KofVol"), 0);
-    apply(1, kNone, "KeyOffIgnored", "1"); // only for note-on layers
+    apply(1, kNoIndex, "KeyOffIgnored", "1"); // only for note-on layers
     EXPECT_EQ(layerParameter(1, "KofVol"), 0);
 
     document.setLayer(0, "KeyOffIgnored", "1");
-    apply(0, kNone, "Trigger", "Note on");
+    apply(0, kNoIndex, "Trigger", "Note on");
     EXPECT_EQ(layerParameter(0, "Kof"), 0);
     EXPECT_EQ(layerParameter(0, "KofVol"), 1);
     EXPECT_EQ(compiler.flags().getParameter("KOff"), 1) << "layer 1 still plays on note-off";
 
     document.setLayer(1, "Trigger", "Note on");
-    apply(1, kNone, "Trigger", "Note on");
+    apply(1, kNoIndex, "Trigger", "Note on");
     EXPECT_EQ(compiler.flags().getParameter("KOff"), 0);
-    apply(1, kNone, "Trigger", "Sometimes"); // changes nothing
+    apply(1, kNoIndex, "Trigger", "Sometimes"); // changes nothing
     EXPECT_EQ(layerParameter(1, "Kof"), 0);
 
     const std::vector<std::pair<const char*, int>> selections{{"Note off velocity", 0},
@@ -391,7 +390,7 @@ TEST_F(AttributeRules, TriggerAndKeyOffVolume) {
                                                               {"Note on envelope + velocity", 3},
                                                               {"anything", 0}};
     for (const auto& [text, value] : selections) {
-        apply(0, kNone, "KeyOffSplitSelection", text);
+        apply(0, kNoIndex, "KeyOffSplitSelection", text);
         EXPECT_EQ(layerParameter(0, "KofSplit"), value) << text;
     }
 }
@@ -401,22 +400,22 @@ TEST_F(AttributeRules, AutoSampleVariationGroups) {
     document.setLayer(0, "AutoSampleVarGroup", "2");
     document.setLayer(1, "AutoSampleVarGroup", "2");
     document.setLayer(2, "AutoSampleVarGroup", "Off");
-    apply(0, kNone, "AutoSampleVarGroup", "2");
-    apply(1, kNone, "AutoSampleVarGroup", "2");
+    apply(0, kNoIndex, "AutoSampleVarGroup", "2");
+    apply(1, kNoIndex, "AutoSampleVarGroup", "2");
     EXPECT_EQ(layerParameter(0, "ASVGroup"), 2);
     EXPECT_EQ(compiler.asvBlock(2)->getParameter("GroupLayerNb"), 2);
     EXPECT_EQ(compiler.asvBlock(1)->getParameter("GroupLayerNb"), 0);
     EXPECT_EQ(compiler.flags().getParameter("ASV"), 1);
 
     // In SNDF the groups follow the flags word: 0x0300 | ASV 2 (LayerNb 3).
-    compiler.asvBlock(2)->setParameter("Mode", 2);
+    EXPECT_TRUE(compiler.asvBlock(2)->setParameter("Mode", 2));
     EXPECT_GT(compiler.writeInstrument(false), 0);
     EXPECT_EQ(instrumentHex(compiler, 0, 4), "0302 0000 0042 0000");
 
     document.setLayer(0, "AutoSampleVarGroup", "Off");
     document.setLayer(1, "AutoSampleVarGroup", "Off");
-    apply(0, kNone, "AutoSampleVarGroup", "Off");
-    apply(1, kNone, "AutoSampleVarGroup", "Off");
+    apply(0, kNoIndex, "AutoSampleVarGroup", "Off");
+    apply(1, kNoIndex, "AutoSampleVarGroup", "Off");
     EXPECT_EQ(compiler.flags().getParameter("ASV"), 0);
 }
 
@@ -448,7 +447,7 @@ TEST_F(AttributeRules, SplitRangeAndRealTimeGroup) {
 
     // Attributes of splits or layers that do not exist are ignored.
     EXPECT_EQ(apply(0, 4, "MaxVel", "1"), "");
-    EXPECT_EQ(apply(7, kNone, "Trigger", "Note off"), "");
+    EXPECT_EQ(apply(7, kNoIndex, "Trigger", "Note off"), "");
 }
 
 TEST_F(AttributeRules, ModifiedSplits) {
@@ -460,27 +459,27 @@ TEST_F(AttributeRules, ModifiedSplits) {
     apply(0, 1, "EndNote", "100");
     apply(1, 0, "Level", "3", "Envelope1", 1);
     EXPECT_EQ(compiler.takeModifiedSplits(), (std::set<int>{1, 2}));
-    apply(0, kNone, "Key", "40", "KbdTable2", 1);
+    apply(0, kNoIndex, "Key", "40", "KbdTable2", 1);
     EXPECT_EQ(compiler.takeModifiedSplits(), (std::set<int>{0, 1}));
-    apply(0, kNone, "Trigger", "Note on");
+    apply(0, kNoIndex, "Trigger", "Note on");
     apply(0, 0, "Selected", "1");
     EXPECT_EQ(compiler.takeModifiedSplits(), (std::set<int>{0}));
 }
 
 TEST_F(AttributeRules, KeyboardTableIsRebuiltForTheSplitRange) {
     build("SNDF", 1);
-    document.set(0, kNone, "KbdTable1", kNone, "SegmentNb", "2");
-    document.set(0, kNone, "KbdTable1", 0, "Key", "0");
-    document.set(0, kNone, "KbdTable1", 0, "Value", "0");
-    document.set(0, kNone, "KbdTable1", 1, "Key", "127");
-    document.set(0, kNone, "KbdTable1", 1, "Value", "1");
+    document.set(0, kNoIndex, "KbdTable1", kNoIndex, "SegmentNb", "2");
+    document.set(0, kNoIndex, "KbdTable1", 0, "Key", "0");
+    document.set(0, kNoIndex, "KbdTable1", 0, "Value", "0");
+    document.set(0, kNoIndex, "KbdTable1", 1, "Key", "127");
+    document.set(0, kNoIndex, "KbdTable1", 1, "Value", "1");
     document.setSplit(0, 0, "StartNote", "36");
     document.setSplit(0, 0, "EndNote", "40");
     apply(0, 0, "StartNote", "36");
     apply(0, 0, "EndNote", "40");
     // floor(127 * 0.5 + 0.5) / 127 = 64/127 is what the chip realises.
-    EXPECT_EQ(apply(0, kNone, "Value", "0.5", "KbdTable1", 1), "0.503937");
-    EXPECT_EQ(apply(0, kNone, "Value", "1", "KbdTable1", 1), "");
+    EXPECT_EQ(apply(0, kNoIndex, "Value", "0.5", "KbdTable1", 1), "0.503937");
+    EXPECT_EQ(apply(0, kNoIndex, "Value", "1", "KbdTable1", 1), "");
     SplitParameterSet& set = *compiler.splitSet(0);
     set.keyboardTableUsed[0] = true;
 

@@ -18,7 +18,6 @@ namespace {
 using test::emittedHex;
 using test::FakeDocument;
 using test::FakePool;
-using test::kNone;
 using F = TargetFormat;
 
 constexpr const char* kSamplePath = "C:\\Samples";
@@ -40,7 +39,7 @@ class SplitTranslation : public ::testing::Test {
     }
     std::string apply(const char* element, const char* attribute, const std::string& value) {
         document.setElement(0, 0, element, attribute, value);
-        return compiler.applyAttribute(element, 0, 0, kNone, attribute, value);
+        return compiler.applyAttribute(element, 0, 0, kNoIndex, attribute, value);
     }
     void useSampleInPool(std::map<std::string, int> values) {
         pool.add(kSampleFile, std::move(values));

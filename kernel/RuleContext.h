@@ -1,0 +1,88 @@
+#pragma once
+// What a translation rule sees: the compiler's state, the document's other attributes and the sample
+// pool, and the one attribute call it translates. Rules are free functions in rule groups (one file
+// per concern, each with its own table rows); ruleTable() joins the groups for the dispatch.
+
+#include "kernel/InstrumentSource.h"
+#include "kernel/InstrumentState.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vtb {
+
+class SamplePoolView;
+
+// One applyAttribute call as the rules see it.
+struct AttributeCall {
+    std::string_view element;
+    std::string_view elementFamily; // element without its number
+    int elementNumber = 0;
+    int layer = kNoIndex;
+    int split = kNoIndex;
+    int subIndex = kNoIndex;
+    std::string_view attribute;
+    std::string_view value;
+    int globalIndex = -1; // split attributes: the split's global index
+};
+
+struct RuleContext {
+    InstrumentState& state;
+    const InstrumentSource* document = nullptr; // may be null: every attribute then reads as empty
+    const SamplePoolView* pool = nullptr;       // may be null: no sample is then in the pool
+
+    [[nodiscard]] std::string documentValue(int layer, int split, std::string_view element, int subIndex,
+                                            std::string_view attribute) const;
+    // An attribute of the call's split or of one of its elements ("" for the split itself).
+    [[nodiscard]] std::string splitValue(const AttributeCall& call, std::string_view element,
+                                         std::string_view attribute) const;
+    // Pool index of the split's sample ("SamplePath" and "SampleName" of its "Wave"), or -1.
+    [[nodiscard]] int sampleIndex(const AttributeCall& call) const;
+    [[nodiscard]] SplitParameterSet& splitSet(const AttributeCall& call) const {
+        return state.splitSet(call.globalIndex);
+    }
+};
+
+enum class RuleScope { Instrument, Layer, Split };
+
+// Translates one attribute; returns the value the chip realises when it differs from the given one,
+// else an empty text.
+using Rule = std::string (*)(RuleContext& context, const AttributeCall& call);
+
+// One translation rule: the attributes of `element` (without its number; empty for the root, layer or
+// split itself) at one level. An empty attribute matches every attribute of the element.
+struct RuleRow {
+    RuleScope scope;
+    std::string element;
+    std::string attribute;
+    Rule rule;
+};
+
+// The rows of every rule group.
+[[nodiscard]] const std::vector<RuleRow>& ruleTable();
+// The row for an attribute: the one naming it, else the element's row for every attribute; null when
+// there is none.
+[[nodiscard]] const RuleRow* findRule(RuleScope scope, std::string_view elementFamily,
+                                      std::string_view attribute);
+// Runs the rule of another attribute of the call's split with its value in the document (when it has
+// one).
+std::string reapply(RuleContext& context, const AttributeCall& call, std::string_view element,
+                    std::string_view attribute);
+
+// The rule groups' rows (each defined in its group's file).
+[[nodiscard]] std::vector<RuleRow> instrumentRules(); // InstrumentRules.cpp: instrument, layer, split
+[[nodiscard]] std::vector<RuleRow> modulationRules(); // ModulationRules.cpp: envelopes, LFOs
+[[nodiscard]] std::vector<RuleRow> fmRules();         // FmRules.cpp: FM operators
+[[nodiscard]] std::vector<RuleRow> levelRules();      // LevelRules.cpp: levels, filter, mixer
+[[nodiscard]] std::vector<RuleRow> waveRules();       // WaveRules.cpp: sample playback
+
+// The routings that decide which envelopes, modulators and keyboard tables a split carries
+// (ModulationRules.cpp); they mark the split modified.
+void routeEnvelopes(RuleContext& context, int globalIndex);
+void routeModulators(RuleContext& context, int globalIndex);
+void routeKeyboardTables(RuleContext& context, int globalIndex);
+// A changed key-off setting changes which envelopes every split carries.
+void routeAllEnvelopes(RuleContext& context);
+
+} // namespace vtb
