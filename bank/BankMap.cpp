@@ -1,7 +1,8 @@
 #include "bank/BankMap.h"
 
-#include "bank/MessageFormat.h"
 #include "bank/RegistryEntry.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -18,24 +19,19 @@ namespace {
 
 } // namespace
 
-BankMap::BankMap() = default;
+BankMap::BankMap(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
 BankMap::~BankMap() = default;
-
-void BankMap::configure(int targetId, bool key32InUse) {
-    targetId_ = targetId;
-    key32InUse_ = key32InUse;
-}
 
 bool BankMap::assignInstrument(int program, int variation, RegistryEntry& entry) {
     if (!isMidiNumber(program) || !isMidiNumber(variation)) {
-        addIssue(formatMessage("Prog %d Var %d is not allowed.", program, variation));
+        addIssue(fmt::format("Prog {} Var {} is not allowed.", program, variation));
         return false;
     }
     auto& assignments = programs_[static_cast<std::size_t>(program)];
     for (const ProgramAssignment& existing : assignments) {
         if (existing.variation == variation) {
             addIssue("[" + entry.displayName +
-                     formatMessage("] Prog %d Var %d already assigned to ", program, variation) +
+                     fmt::format("] Prog {} Var {} already assigned to ", program, variation) +
                      entryName(existing.entry) + ".");
             return false;
         }
@@ -54,13 +50,13 @@ bool BankMap::assignInstrument(int program, int variation, RegistryEntry& entry)
 bool BankMap::assignDrumset(const std::string& name, int program, int variation, int startKey, int endKey) {
     bool accepted = true;
     if (!isMidiNumber(program) || !isMidiNumber(variation)) {
-        addIssue(formatMessage("Prog %d Var %d is not allowed on (", program, variation) + name +
+        addIssue(fmt::format("Prog {} Var {} is not allowed on (", program, variation) + name +
                  ") drumset definition!");
         accepted = false;
     } else if (startKey != -1 && endKey < startKey) {
         addIssue(
             "(" + name +
-            formatMessage(") is an invalid drumset definition (key range: %d > %d ?!?)", startKey, endKey));
+            fmt::format(") is an invalid drumset definition (key range: {} > {} ?!?)", startKey, endKey));
         accepted = false;
     } else {
         for (std::size_t index = 0; index < drumsetRecords_.size(); ++index) {
@@ -68,7 +64,7 @@ bool BankMap::assignDrumset(const std::string& name, int program, int variation,
             if (drumsetAccepted_[index] && other.program == program && other.variation == variation) {
                 const std::string prefix =
                     "(" + name +
-                    formatMessage(") with Prog: %d Var: %d already assigned to ", program, variation);
+                    fmt::format(") with Prog: {} Var: {} already assigned to ", program, variation);
                 addIssue(other.name.empty() ? prefix + "unknown instrument."
                                             : prefix + "(" + other.name + ").");
                 accepted = false;
@@ -103,9 +99,8 @@ bool BankMap::addDrumInstrument(RegistryEntry& entry, int key, int group) {
     const bool withoutKey = key == -1;
     bool accepted = true;
     if (group >= exclusionGroupCount) {
-        addIssue(formatMessage(withoutKey ? "Exceeding exclusion group number (%d)."
-                                          : "Exceeding exclusif group number (%d).",
-                               exclusionGroupCount));
+        addIssue(fmt::format("Exceeding {} group number ({}).", withoutKey ? "exclusion" : "exclusif",
+                             exclusionGroupCount));
         group = -1;
         accepted = false;
     }
@@ -128,14 +123,14 @@ bool BankMap::addDrumInstrument(RegistryEntry& entry, int key, int group) {
                                 : key >= drumset->startKey && key <= drumset->endKey;
     if (!keyInRange) {
         addIssue("Instrument '" + entry.displayName +
-                 formatMessage("' has no valid KeyNote (%d) in drumset '", key) + drumset->name + "'");
+                 fmt::format("' has no valid KeyNote ({}) in drumset '", key) + drumset->name + "'");
         return false;
     }
 
     auto place = drumset->instruments.begin();
     for (; place != drumset->instruments.end(); ++place) {
         if (place->key == key) {
-            addIssue("Instrument '" + entry.displayName + formatMessage("' has same KeyNote (%d) as '", key) +
+            addIssue("Instrument '" + entry.displayName + fmt::format("' has same KeyNote ({}) as '", key) +
                      entryName(place->entry) + "' in drumset '" + drumset->name + "'");
             return false;
         }
@@ -160,9 +155,8 @@ bool BankMap::addDrumInstrument(RegistryEntry& entry, int key, int group) {
         ExclusionGroup& exclusionGroup = groups_[static_cast<std::size_t>(group)];
         ++exclusionGroup.memberCount;
         if (exclusionGroup.memberCount > exclusionGroupMemberLimit) {
-            addIssue(formatMessage(withoutKey ? "Exceeding number of instrument in one exclusion group (%d)."
-                                              : "Exceeding number of instrument in one exclusif group (%d).",
-                                   exclusionGroupMemberLimit));
+            addIssue(fmt::format("Exceeding number of instrument in one {} group ({}).",
+                                 withoutKey ? "exclusion" : "exclusif", exclusionGroupMemberLimit));
             accepted = false;
         } else {
             exclusionGroup.members.push_back(ExclusionGroupMember{&entry, key});
@@ -186,8 +180,8 @@ void BankMap::closeDrumset() {
         }
     } else if (drumset->instrumentCount > keyCount) {
         addIssue("(" + drumset->name +
-                 formatMessage(") too much %d instrument(s) for drumset definition.",
-                               drumset->instrumentCount - keyCount));
+                 fmt::format(") too much {} instrument(s) for drumset definition.",
+                             drumset->instrumentCount - keyCount));
     } else {
         buildGroupTable(*drumset);
     }
@@ -232,83 +226,6 @@ std::vector<const DrumsetRecord*> BankMap::drumsets() const {
         }
     }
     return accepted;
-}
-
-int BankMap::pageTableSize() const {
-    return targetOfId(targetId_).pageTableSize;
-}
-
-int BankMap::tableLength(bool withVariationLists) const {
-    const int drumsetCount = static_cast<int>(drumsets().size());
-    int length = pageTableSize() + midiProgramCount + 1 + 3 * drumsetCount + 3 + (key32InUse_ ? 1 : 0);
-    if (withVariationLists) {
-        for (const auto& assignments : programs_) {
-            if (!assignments.empty()) {
-                length += 2 * static_cast<int>(assignments.size()) + 2;
-            }
-        }
-    }
-    return length;
-}
-
-const std::vector<std::uint16_t>& BankMap::buildTable(const std::vector<std::uint32_t>& pageTable,
-                                                      std::uint32_t firstWordAddress) {
-    const int length = tableLength(true);
-    const int pages = pageTableSize();
-    const std::vector<const DrumsetRecord*> drumsetList = drumsets();
-    const int drumsetListStart = pages + midiProgramCount + 1;
-    // The two last of the three words ending the drumset list double as an empty variation list.
-    const int emptyVariationList = drumsetListStart + 3 * static_cast<int>(drumsetList.size()) + 1;
-    const int firstVariationList = emptyVariationList + 2 + (key32InUse_ ? 1 : 0);
-
-    std::vector<std::uint16_t> table;
-    table.reserve(static_cast<std::size_t>(length));
-    table.push_back(static_cast<std::uint16_t>(firstVariationList));
-    for (int page = 0; page < pages; ++page) {
-        table.push_back(static_cast<std::size_t>(page) < pageTable.size()
-                            ? static_cast<std::uint16_t>(pageTable[static_cast<std::size_t>(page)])
-                            : std::uint16_t{0});
-    }
-    int listPosition = firstVariationList;
-    for (const auto& assignments : programs_) {
-        const int listIndex = assignments.empty() ? emptyVariationList : listPosition;
-        table.push_back(static_cast<std::uint16_t>(firstWordAddress + static_cast<std::uint32_t>(listIndex)));
-        if (!assignments.empty()) {
-            listPosition += 2 * static_cast<int>(assignments.size()) + 2;
-        }
-    }
-    const auto pageAndVariation = [](const RegistryEntry* entry, int variation) {
-        const int pageIndex = entry != nullptr ? entry->pageIndex : 0;
-        return static_cast<std::uint16_t>(256 * pageIndex + variation);
-    };
-    const auto addressLow = [](const RegistryEntry* entry) {
-        return static_cast<std::uint16_t>(entry != nullptr ? entry->definitionAddress : 0);
-    };
-    for (const DrumsetRecord* drumset : drumsetList) {
-        table.push_back(static_cast<std::uint16_t>(drumset->program));
-        table.push_back(pageAndVariation(drumset->entry, drumset->variation));
-        table.push_back(addressLow(drumset->entry));
-    }
-    table.insert(table.end(), 3, 0xFFFF);
-    if (key32InUse_) {
-        table.push_back(0);
-    }
-    for (const auto& assignments : programs_) {
-        if (assignments.empty()) {
-            continue;
-        }
-        for (const ProgramAssignment& assignment : assignments) {
-            table.push_back(pageAndVariation(assignment.entry, assignment.variation));
-            table.push_back(addressLow(assignment.entry));
-        }
-        table.insert(table.end(), 2, 0xFFFF);
-    }
-    if (static_cast<int>(table.size()) != length) {
-        addIssue(formatMessage("Error in Midi Mapping Table: overwrite at 0x%x, after size 0x%x",
-                               static_cast<unsigned>(table.size()), static_cast<unsigned>(length)));
-    }
-    mappingTable_ = std::move(table);
-    return mappingTable_;
 }
 
 } // namespace vtb

@@ -1,9 +1,8 @@
 #pragma once
-// Program and variation assignments of one compilation, its drumsets with their drum instruments and
-// exclusion groups, the MIDI mapping table built from them, and the issue and information lists that
-// the compilation collects.
+// Program and variation assignments of one compilation, and its drumsets with their drum instruments and
+// exclusion groups. The MIDI mapping table the image is given is laid out from them by the image.
 
-#include "kernel/TargetFormat.h"
+#include "bank/Diagnostics.h"
 
 #include <array>
 #include <cstdint>
@@ -67,15 +66,11 @@ struct ExclusionGroup {
 
 class BankMap {
   public:
-    BankMap();
+    // Refused assignments are recorded in the issues of `diagnostics`.
+    explicit BankMap(Diagnostics& diagnostics);
     ~BankMap();
     BankMap(const BankMap&) = delete;
     BankMap& operator=(const BankMap&) = delete;
-
-    // The target decides the page-table size of the MIDI mapping table; with a 32-bit key the table
-    // keeps one free word in front of the variation lists (counted in its length).
-    void configure(int targetId, bool key32InUse);
-    [[nodiscard]] int targetId() const { return targetId_; }
 
     // Assignment of an instrument entry; false (with an issue recorded) when refused.
     bool assignInstrument(int program, int variation, RegistryEntry& entry);
@@ -100,52 +95,17 @@ class BankMap {
         return groups_;
     }
 
-    // Number of entries in the page table of the mapping table: 16 for SNDA, SNDB, SNDE, else 64.
-    [[nodiscard]] int pageTableSize() const;
-    // Length in words of the MIDI mapping table, with or without the variation lists.
-    [[nodiscard]] int tableLength(bool withVariationLists = true) const;
-    // Builds the MIDI mapping table placed at word address `firstWordAddress`; `pageTable` holds the
-    // pages used by the instrument part in order. Definition addresses and page indexes come from the
-    // registry entries. Records an issue when the words written do not match tableLength().
-    const std::vector<std::uint16_t>& buildTable(const std::vector<std::uint32_t>& pageTable,
-                                                 std::uint32_t firstWordAddress);
-    [[nodiscard]] const std::vector<std::uint16_t>& mappingTable() const { return mappingTable_; }
-
-    // Message lists of the compilation.
-    void addIssue(std::string text) { issues.push_back(std::move(text)); }
-    void addInformation(std::string text) { informationLines.push_back(std::move(text)); }
-    void addNandLine(std::string text) { nandLines.push_back(std::move(text)); }
-    [[nodiscard]] int issueCount() const { return static_cast<int>(issues.size()); }
-    [[nodiscard]] int informationCount() const { return static_cast<int>(informationLines.size()); }
-    [[nodiscard]] int nandLineCount() const { return static_cast<int>(nandLines.size()); }
-
-    std::vector<std::string> issues;
-    std::vector<std::string> informationLines;
-    std::vector<std::string> nandLines;
-
-    // Notes of the adaptation to the target: notes that only inform, and notes that ask the designer to
-    // work on an instrument.
-    int informativeNoteCount = 0;
-    int workNoteCount = 0;
-    // Texts of the adaptation that the log prints.
-    std::vector<std::string> nonCompatibilityReports;
-    std::vector<std::string> formatCompatibilityIssues;
-    int formatCompatibilityInstrumentCount = 0;
-    std::vector<std::string> conversionDetails;
-    int conversionDetailsInstrumentCount = 0;
-
   private:
     void buildGroupTable(DrumsetRecord& drumset);
+    void addIssue(std::string text) { diagnostics_.issues.add(std::move(text)); }
 
-    int targetId_ = targetSNDD;
-    bool key32InUse_ = false;
+    Diagnostics& diagnostics_;
     std::array<std::vector<ProgramAssignment>, midiProgramCount> programs_;
     std::vector<std::unique_ptr<DrumsetRecord>> drumsetRecords_;
     // Records refused by assignDrumset: kept alive for their instruments, never put in the table.
     std::vector<bool> drumsetAccepted_;
     DrumsetRecord* current_ = nullptr;
     std::array<ExclusionGroup, exclusionGroupCount> groups_;
-    std::vector<std::uint16_t> mappingTable_;
 };
 
 } // namespace vtb

@@ -1,6 +1,6 @@
 #include "compiler/CompileSettings.h"
 
-#include "bank/BankMap.h"
+#include "bank/Diagnostics.h"
 #include "bank/SoundBank.h"
 #include "platform/FileQueries.h"
 #include "platform/Paths.h"
@@ -22,7 +22,7 @@ constexpr const char* keyLengthInvalid = "Error: Encryption key must be 32 or 12
 
 // A 32-bit key: its hexadecimal digits give the value; 0 stops the compilation.
 [[nodiscard]] bool take32BitKey(std::string_view keyText, CompileSettings& settings, std::string& messages,
-                                BankMap& bankMap) {
+                                Diagnostics& diagnostics) {
     settings.key32 = readHex(keyText);
     if (settings.key32 == 0) {
         messages += keyMustNotBeZero;
@@ -30,7 +30,7 @@ constexpr const char* keyLengthInvalid = "Error: Encryption key must be 32 or 12
     }
     const std::string line = "Encryption key used: 0x" + lowerHex(settings.key32);
     messages += line + "\n";
-    bankMap.addInformation(line);
+    diagnostics.information.add(line);
     return true;
 }
 
@@ -49,7 +49,7 @@ std::uint32_t blockSizeOf(int targetId) {
 }
 
 bool readCompileSettings(const SoundBank& bank, std::string_view base, CompileSettings& settings,
-                         std::string& messages, BankMap& bankMap, const NandBootKeyTest& nandBootKeyTest) {
+                         std::string& messages, Diagnostics& diagnostics, const NandBootKeyTest& nandBootKeyTest) {
     settings = CompileSettings{};
     settings.targetId = targetIdOf(bank.property("TargetFormat"));
     settings.blockSize = blockSizeOf(settings.targetId);
@@ -104,23 +104,23 @@ bool readCompileSettings(const SoundBank& bank, std::string_view base, CompileSe
                 settings.key128 = keyText;
                 const std::string line = "Encryption key used: 0x" + keyText;
                 messages += line + "\n";
-                bankMap.addInformation(line);
+                diagnostics.information.add(line);
                 settings.flags |= settings_flags::no32BitKey;
                 if (!nandBootKeyTest(keyText)) {
                     const std::string warning =
                         "\t! this key is not compatible with NandFlash Boot ! See Korvis/Doc";
                     messages += warning + "\n";
-                    bankMap.addInformation(warning);
+                    diagnostics.information.add(warning);
                 }
             } else if (keyText.size() == 8) {
-                if (!take32BitKey(keyText, settings, messages, bankMap)) {
+                if (!take32BitKey(keyText, settings, messages, diagnostics)) {
                     return false;
                 }
             } else {
                 messages += keyLengthInvalid;
                 return false;
             }
-        } else if (!take32BitKey(keyText, settings, messages, bankMap)) {
+        } else if (!take32BitKey(keyText, settings, messages, diagnostics)) {
             return false;
         }
     } else {
@@ -150,11 +150,11 @@ bool readCompileSettings(const SoundBank& bank, std::string_view base, CompileSe
         }
     } else if (settings.compileMode == compileBoth && settings.startAddress != 0 &&
                settings.startAddress == settings.sampleStartAddress) {
-        bankMap.addIssue("Mistake Samplestartaddress = startaddress");
+        diagnostics.issues.add("Mistake Samplestartaddress = startaddress");
     }
 
     if (!settings.mapFile.empty() && !isFile(settings.mapFile)) {
-        bankMap.addIssue("Map file '" + settings.mapFile + " does not exist!");
+        diagnostics.issues.add("Map file '" + settings.mapFile + " does not exist!");
     }
     return true;
 }

@@ -10,7 +10,7 @@
 
 namespace vtb {
 
-class BankMap;
+struct Diagnostics;
 class SoundBank;
 
 // Bits of CompileSettings::flags.
@@ -71,10 +71,10 @@ struct CompileSettings {
 using NandBootKeyTest = std::function<bool(std::string_view key128)>;
 
 // Reads the settings of `bank`. `base` is the path of the outputs without suffix (for the default map
-// file). Messages go to `messages`, issues and information lines to `bankMap`. False when the
+// file). Messages go to `messages`, issues and information lines to `diagnostics`. False when the
 // compilation must stop now (a bad encryption key); the reason is then in `messages`.
 [[nodiscard]] bool readCompileSettings(const SoundBank& bank, std::string_view base,
-                                       CompileSettings& settings, std::string& messages, BankMap& bankMap,
+                                       CompileSettings& settings, std::string& messages, Diagnostics& diagnostics,
                                        const NandBootKeyTest& nandBootKeyTest);
 
 } // namespace vtb

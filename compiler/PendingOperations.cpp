@@ -1,6 +1,6 @@
 #include "compiler/PendingOperations.h"
 
-#include "bank/BankMap.h"
+#include "bank/Diagnostics.h"
 #include "compiler/CompileJob.h"
 #include "compiler/CompileSettings.h"
 #include "compiler/stages/CompilerStages.h"
@@ -13,7 +13,7 @@ namespace {
 StageResult stopNotBuilt(PipelineContext& context, std::string_view operation) {
     const std::string reason = "Stopped at stage " + std::to_string(context.job.stage.load()) + ": " +
                                std::string(operation) + " is not available in this build; nothing generated.";
-    context.bankMap.addIssue(reason);
+    context.diagnostics.issues.add(reason);
     context.job.messages += reason + "\n";
     return stageNotBuilt;
 }
@@ -53,7 +53,7 @@ bool UnchangedAdaptation::adaptToTarget(InstrumentDocument&, std::string_view) {
     return true;
 }
 
-void reportConversion(BankMap&, std::string_view, std::string_view, bool, bool) {}
+void reportConversion(Diagnostics&, std::string_view, std::string_view, bool, bool) {}
 
 bool importLegacyInstrument(const std::string& legacyPath, std::string& message) {
     message = "'" + legacyPath + "' - Legacy instruments (.sbi/.sai) cannot be imported yet";

@@ -12,7 +12,7 @@
 
 namespace vtb {
 
-class BankMap;
+struct Diagnostics;
 class InstrumentDocument;
 
 // Places the samples of a parameters-only compilation from the map of an earlier one.
@@ -27,7 +27,7 @@ class UnchangedAdaptation final : public InstrumentAdaptation {
 };
 
 // Hands the adaptation notes of the loaded instrument to the compilation: there are none yet.
-void reportConversion(BankMap& bankMap, std::string_view target, std::string_view instrumentName, bool detailed,
+void reportConversion(Diagnostics& diagnostics, std::string_view target, std::string_view instrumentName, bool detailed,
                       bool fromPackage);
 
 // Imports a legacy instrument (".sbi"/".sai"); false with the reason in `message` when it cannot.

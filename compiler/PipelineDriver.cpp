@@ -11,6 +11,7 @@
 #include "compiler/CompileSettings.h"
 #include "compiler/OutputFiles.h"
 #include "compiler/StageOperations.h"
+#include "compiler/image/MidiMappingTable.h"
 #include "compiler/stages/CompilerStages.h"
 #include "platform/FileQueries.h"
 #include "platform/Paths.h"
@@ -33,11 +34,19 @@ class PipelineRun {
   public:
     PipelineRun(CompileJob& job, StageOperations& stages)
         : job_(job), stages_(stages),
-          context_{
-              job,      settings_,    registry_,
-              bankMap_, directories_, partDirectories_,
-              tunings_, {},           {},
-              {},       true,         [&job] { return job.abortRequested.load(std::memory_order_relaxed); }} {}
+          context_{job,
+                   settings_,
+                   registry_,
+                   bankMap_,
+                   diagnostics_,
+                   directories_,
+                   partDirectories_,
+                   tunings_,
+                   {},
+                   {},
+                   {},
+                   true,
+                   [&job] { return job.abortRequested.load(std::memory_order_relaxed); }} {}
 
     [[nodiscard]] bool run() {
         if (!settingsStage() || !readEntries() || !checkIssuesAfterEntries() || !instrumentStage() ||
@@ -67,7 +76,7 @@ class PipelineRun {
     // The issue log with the sample-path report after it.
     void writeIssueLog() {
         const std::string logPath = outputs().log();
-        if (!writeLog(bankMap_, logPath, context_.beginTime)) {
+        if (!writeLog(diagnostics_, logPath, context_.beginTime)) {
             job_.messages += "The log file " + logPath + " could not be written.\n";
         }
         stages_.appendSamplePathReport(context_, logPath);
@@ -98,10 +107,9 @@ class PipelineRun {
         job_.messages += (drumsetMode() ? "Assembling " : "Compiling ") + context_.bankPath + "...\n";
 
         const NandBootKeyTest keyTest = [this](std::string_view key) { return stages_.keyBootsFromNand(key); };
-        if (!readCompileSettings(bank(), context_.base, settings_, job_.messages, bankMap_, keyTest)) {
+        if (!readCompileSettings(bank(), context_.base, settings_, job_.messages, diagnostics_, keyTest)) {
             return stop();
         }
-        bankMap_.configure(settings_.targetId, settings_.key32 != 0);
         registry_.targetId = settings_.targetId;
         registry_.flags = static_cast<std::uint16_t>(registry_.flags + settings_.flags);
         stages_.configureSubsystems(context_, targetKeyword(settings_.targetId));
@@ -126,7 +134,7 @@ class PipelineRun {
     // Checks that an instrument entry names a file the loader can read; records an issue otherwise.
     void checkInstrumentFile(const std::string& name, const std::string& path) {
         if (equalsIgnoringCase(fileExtension(path), ".spk")) {
-            bankMap_.addIssue("Sound packages are not supported by this version of the bank compiler");
+            diagnostics_.issues.add("Sound packages are not supported by this version of the bank compiler");
             return;
         }
         for (const char* extension : {".vti", ".sbi", ".sai"}) {
@@ -134,14 +142,14 @@ class PipelineRun {
                 return;
             }
         }
-        bankMap_.addIssue("None instrument file " + name + " (.vti/.sbi/.sai) does exist in " + path);
+        diagnostics_.issues.add("None instrument file " + name + " (.vti/.sbi/.sai) does exist in " + path);
     }
 
     void readDrumsetEntry(const DocumentEntry& entry) {
         Drumset& drumset = *job_.drumset;
         const std::string file = findIgnoringCase(joinPath(entry.path, entry.name + ".vtd"));
         if (!drumset.load(file)) {
-            bankMap_.addIssue("Drumset file " + entry.name + ".vtd {" + entry.path + "} failed to open ! ");
+            diagnostics_.issues.add("Drumset file " + entry.name + ".vtd {" + entry.path + "} failed to open ! ");
             return;
         }
 
@@ -167,7 +175,7 @@ class PipelineRun {
             bankMap_.addDrumInstrument(registered, instrument.key, drumset.groupIndex(instrument.group));
         }
         if (!instruments.empty() && inactive == static_cast<int>(instruments.size())) {
-            bankMap_.addIssue("Drumset file " + entry.name + ".vtd {" + entry.path +
+            diagnostics_.issues.add("Drumset file " + entry.name + ".vtd {" + entry.path +
                               "} has got NO active instrument at all! ");
         }
         bankMap_.closeDrumset();
@@ -211,11 +219,11 @@ class PipelineRun {
     }
 
     [[nodiscard]] bool checkIssuesAfterEntries() {
-        if (bankMap_.issueCount() != 0) {
+        if (diagnostics_.issues.count() != 0) {
             return stopWithIssueLog("Error encountered!\n");
         }
         if (registry_.count() == 0) {
-            if (bankMap_.informationCount() != 0) {
+            if (diagnostics_.information.count() != 0) {
                 writeIssueLog();
             }
             job_.messages += drumsetMode() ? "No instrument in the drumset. Finish!"
@@ -234,7 +242,7 @@ class PipelineRun {
 
     [[nodiscard]] bool stopForMissingSamples(const char* heading) {
         const std::string missingFile = outputs().missingSamples();
-        bankMap_.addIssue("Some samples are not available! (Look at file " + missingFile + ").");
+        diagnostics_.issues.add("Some samples are not available! (Look at file " + missingFile + ").");
         stages_.writeMissingSamples(context_, missingFile);
         writeIssueLog();
         job_.messages += std::string(heading) + "\n\n" + logText();
@@ -247,7 +255,7 @@ class PipelineRun {
         job_.messages += "Reading instrument definition ...\n";
         stages_.flushSampleStatistics(context_);
         const auto firstInstrumentAddress = static_cast<std::uint32_t>(
-            settings_.startAddress + headerWords + static_cast<std::uint32_t>(bankMap_.tableLength(true)));
+            settings_.startAddress + headerWords + static_cast<std::uint32_t>(context_.mappingTable().length()));
         const StageResult loaded = stages_.loadInstruments(context_, firstInstrumentAddress);
         if (loaded == stageAborted) {
             return stop();
@@ -308,16 +316,16 @@ class PipelineRun {
         const std::uint64_t sampleBytes = stages_.sampleDataBytes(context_);
         const std::uint64_t imageFree = stages_.imageFreeBytes(context_);
         if (imageFree < sampleBytes) {
-            bankMap_.addIssue(fmt::format("Mistake: Not enough memory space to only fit the 0x{:X} bytes length of "
+            diagnostics_.issues.add(fmt::format("Mistake: Not enough memory space to only fit the 0x{:X} bytes length of "
                                           "sample data in the specified 0x{:X} bytes free space!",
                                           static_cast<unsigned>(sampleBytes), static_cast<unsigned>(imageFree)));
         }
-        if (bankMap_.issueCount() != 0) {
+        if (diagnostics_.issues.count() != 0) {
             return stopWithIssueLog("Issue detected!");
         }
         const std::string oversizeFile = outputs().oversizeSamples();
         if (stages_.oversizeSampleCount(context_) > 0) {
-            bankMap_.addIssue(fmt::format("Warning: Some sample data has a size more than 0x{:08X}. Be aware! (look at ",
+            diagnostics_.issues.add(fmt::format("Warning: Some sample data has a size more than 0x{:08X}. Be aware! (look at ",
                                           static_cast<unsigned>(settings_.blockSize)) +
                               oversizeFile + " file)");
             stages_.writeOversizeReport(context_, oversizeFile);
@@ -331,9 +339,9 @@ class PipelineRun {
     [[nodiscard]] bool headerStage() {
         setStage(5);
         if (settings_.compilesParameters()) {
-            const int tableLength = bankMap_.tableLength(true);
+            const int tableLength = context_.mappingTable().length();
             if (!stages_.reserveHeaderRoom(context_, tableLength)) {
-                bankMap_.addIssue(fmt::format("FATAL ERROR - not enough space at 0x{:X} to put header (0xE8) and Midi "
+                diagnostics_.issues.add(fmt::format("FATAL ERROR - not enough space at 0x{:X} to put header (0xE8) and Midi "
                                               "Mapping Table (0x{:X})- ABORT",
                                               settings_.startAddress, static_cast<unsigned>(tableLength)));
                 return stopWithIssueLog("Issue detected!");
@@ -344,7 +352,7 @@ class PipelineRun {
                 if (settings_.startAddress < sampleStart &&
                     sampleStart < settings_.startAddress + headerWords + static_cast<std::uint32_t>(tableLength) +
                                       partSize) {
-                    bankMap_.addIssue(fmt::format("FATAL ERROR - not enough space after header&arrays of soundbank, "
+                    diagnostics_.issues.add(fmt::format("FATAL ERROR - not enough space after header&arrays of soundbank, "
                                                   "before samples address (0x{:X}) to put all instruments definition "
                                                   "part (0x{:X})- ABORT",
                                                   sampleStart, partSize));
@@ -374,11 +382,11 @@ class PipelineRun {
     [[nodiscard]] bool stopForUnplacedSamples(int unplaced) {
         const std::string notMapped = outputs().notMapped();
         if (settings_.compileMode == compileParameters) {
-            bankMap_.addIssue(
+            diagnostics_.issues.add(
                 fmt::format("Some of the samples ({}) could not be found in the map file\n  (check file ", unplaced) +
                 notMapped + ")");
         } else {
-            bankMap_.addIssue(fmt::format("Not enough free space (0x{:x} left) - some samples ({}) are not mapped!\n  "
+            diagnostics_.issues.add(fmt::format("Not enough free space (0x{:x} left) - some samples ({}) are not mapped!\n  "
                                           "(check file ",
                                           static_cast<unsigned>(stages_.imageFreeSpace(context_)), unplaced) +
                               notMapped + ")");
@@ -411,10 +419,10 @@ class PipelineRun {
         case NandCheckResult::notBuilt:
             return stopNotBuilt();
         case NandCheckResult::issue:
-            bankMap_.addIssue("NandFlash playback issue! Please check at " + nandReport + " report file.");
+            diagnostics_.issues.add("NandFlash playback issue! Please check at " + nandReport + " report file.");
             return stopWithIssueLog("Issue detected!");
         case NandCheckResult::warning:
-            bankMap_.addInformation(
+            diagnostics_.information.add(
                 "Warning about sample with different usages by instruments. Look at _NDF.tsv report file.");
             break;
         case NandCheckResult::clean:
@@ -439,9 +447,9 @@ class PipelineRun {
         }
         if (result != stageDone) {
             for (const std::string& error : registry_.loadErrors) {
-                bankMap_.addIssue("\t" + error);
+                diagnostics_.issues.add("\t" + error);
             }
-            bankMap_.addIssue(fmt::format("FATAL ERROR (code {:X}) - error during instrument compilation!",
+            diagnostics_.issues.add(fmt::format("FATAL ERROR (code {:X}) - error during instrument compilation!",
                                           static_cast<unsigned>(result)));
             return stopWithIssueLog("Instrument compilation error!");
         }
@@ -473,15 +481,15 @@ class PipelineRun {
         if (settings_.targetId == targetSNDF && (settings_.relocatable() || settings_.nandType != nandNone)) {
             const std::uint64_t words = fileSize(binaryBase + ".bin").value_or(0) / 2;
             for (const std::string& hint : stages_.outputHints(context_, words)) {
-                bankMap_.addInformation(hint);
+                diagnostics_.information.add(hint);
                 job_.messages += hint + "\n";
             }
         }
         const std::string logPath = outputs().log();
         // An issue that does not stop the compilation (an oversize sample) is reported in the log too.
-        if (bankMap_.informativeNoteCount + bankMap_.workNoteCount != 0 || bankMap_.informationCount() != 0 ||
-            bankMap_.issueCount() != 0) {
-            if (!writeLog(bankMap_, logPath, context_.beginTime)) {
+        if (diagnostics_.informativeNoteCount + diagnostics_.workNoteCount != 0 || diagnostics_.information.count() != 0 ||
+            diagnostics_.issues.count() != 0) {
+            if (!writeLog(diagnostics_, logPath, context_.beginTime)) {
                 job_.messages += "The log file " + logPath + " could not be written.\n";
             }
         } else {
@@ -500,7 +508,7 @@ class PipelineRun {
             return stages_.compiledSize(context_, program, variation);
         });
         job_.messages += drumsetMode() ? "Assembling done." : "Compilation done.";
-        if (bankMap_.workNoteCount != 0) {
+        if (diagnostics_.workNoteCount != 0) {
             job_.messages += "\n\n See file '" + outputs().log() + "', there are some instruments to work on.";
         }
         stages_.flushSampleStatistics(context_);
@@ -511,10 +519,11 @@ class PipelineRun {
     CompileSettings settings_;
     OutputFiles outputs_{std::string()};
     // Destroyed in reverse order of declaration at the end of the run, on every path.
+    Diagnostics diagnostics_;
     DirectoryList directories_;
     DirectoryList partDirectories_;
     InstrumentRegistry registry_;
-    BankMap bankMap_;
+    BankMap bankMap_{diagnostics_};
     TuningList tunings_;
     PipelineContext context_;
 };

@@ -13,10 +13,12 @@ namespace vtb {
 
 class BankMap;
 class CompileJob;
+class MidiMappingTable;
 class DirectoryList;
 class InstrumentRegistry;
 class TuningList;
 struct CompileSettings;
+struct Diagnostics;
 
 // What every stage operation may read and change: the driver's per-compilation objects.
 struct PipelineContext {
@@ -25,6 +27,8 @@ struct PipelineContext {
     CompileSettings& settings;
     InstrumentRegistry& registry;
     BankMap& bankMap;
+    // The compilation's issue, information and NAND message lists.
+    Diagnostics& diagnostics;
     // Directories of the instrument and drumset entries.
     DirectoryList& directories;
     // Directories collected while the instrument part is built.
@@ -39,6 +43,9 @@ struct PipelineContext {
     bool reportsOn = true;
     // The abort poll of the long loops: true when the compilation is to stop.
     std::function<bool()> stopRequested;
+
+    // The MIDI mapping table of the bank map for the settings' target and key.
+    [[nodiscard]] MidiMappingTable mappingTable() const;
 };
 
 // Result of the long operations. Values other than these are error codes of the operation (0xBAD2,

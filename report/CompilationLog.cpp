@@ -1,17 +1,18 @@
 #include "report/CompilationLog.h"
 
-#include "bank/BankMap.h"
-#include "bank/MessageFormat.h"
+#include "bank/Diagnostics.h"
 #include "platform/ReportFile.h"
 #include "platform/TimeText.h"
+
+#include <fmt/format.h>
 
 #include <vector>
 
 namespace vtb {
 namespace {
 
-[[nodiscard]] int countOf(const std::vector<std::string>& lines) {
-    return static_cast<int>(lines.size());
+[[nodiscard]] std::string foundInInstruments(int instruments) {
+    return fmt::format("found in {} {}\n------\n", instruments, instruments == 1 ? "instrument" : "instruments");
 }
 
 } // namespace
@@ -23,16 +24,14 @@ void appendLines(std::string& text, const std::vector<std::string>& lines) {
     }
 }
 
-void appendConversionDetails(std::string& text, const BankMap& bankMap) {
-    if (bankMap.conversionDetails.empty()) {
+void appendConversionDetails(std::string& text, const Diagnostics& diagnostics) {
+    if (diagnostics.conversionDetails.empty()) {
         return;
     }
-    const int instruments = bankMap.conversionDetailsInstrumentCount;
+    const int instruments = diagnostics.conversionDetailsInstrumentCount;
     text += "\n\nDetailed information for instrument format conversion ";
-    text += formatMessage(instruments == 1 ? "found in %d instrument\n------\n"
-                                           : "found in %d instruments\n------\n",
-                          instruments);
-    appendLines(text, bankMap.conversionDetails);
+    text += foundInInstruments(instruments);
+    appendLines(text, diagnostics.conversionDetails.texts());
 }
 
 std::string logHeading(const std::string& now, const std::string& begin) {
@@ -42,52 +41,45 @@ std::string logHeading(const std::string& now, const std::string& begin) {
     return "\t\t\t\t\t[" + now + " ; begin at " + begin + "]\n";
 }
 
-std::optional<std::string> composeLog(const BankMap& bankMap, const std::string& now,
+std::optional<std::string> composeLog(const Diagnostics& diagnostics, const std::string& now,
                                       const std::string& begin) {
-    const int informationCount = countOf(bankMap.informationLines);
-    const int issueCount = countOf(bankMap.issues);
-    const int nonCompatibilityCount = countOf(bankMap.nonCompatibilityReports);
-    const int formatIssueCount = countOf(bankMap.formatCompatibilityIssues);
+    const int informationCount = diagnostics.information.count();
+    const int issueCount = diagnostics.issues.count();
+    const int nonCompatibilityCount = diagnostics.nonCompatibilityReports.count();
+    const int formatIssueCount = diagnostics.formatCompatibilityIssues.count();
     if (informationCount == 0 && issueCount == 0 && nonCompatibilityCount == 0 && formatIssueCount == 0) {
         return std::nullopt;
     }
 
     std::string text = logHeading(now, begin) + logVersionLine;
     if (informationCount != 0) {
-        text += formatMessage(informationCount == 1 ? "\n%d information message about soundbank\n------\n"
-                                                    : "\n%d information messages about soundbank\n------\n",
-                              informationCount);
-        appendLines(text, bankMap.informationLines);
+        text += fmt::format("\n{} information {} about soundbank\n------\n", informationCount,
+                            informationCount == 1 ? "message" : "messages");
+        appendLines(text, diagnostics.information.texts());
     }
     if (issueCount != 0) {
-        text += formatMessage(issueCount == 1 ? "\n%d error during consistency check process\n------\n"
-                                              : "\n%d errors during consistency check process\n------\n",
-                              issueCount);
-        appendLines(text, bankMap.issues);
+        text += fmt::format("\n{} {} during consistency check process\n------\n", issueCount,
+                            issueCount == 1 ? "error" : "errors");
+        appendLines(text, diagnostics.issues.texts());
     }
     if (nonCompatibilityCount != 0) {
-        text += formatMessage(nonCompatibilityCount > 1
-                                  ? "\n\n%d \"non-compatibility issues\" report for instrument use\n------\n"
-                                  : "\n\n%d \"non-compatibility issue\" reports for instrument use\n------\n",
-                              nonCompatibilityCount);
-        appendLines(text, bankMap.nonCompatibilityReports);
+        text += fmt::format("\n\n{} {} for instrument use\n------\n", nonCompatibilityCount,
+                            nonCompatibilityCount > 1 ? "\"non-compatibility issues\" report"
+                                                      : "\"non-compatibility issue\" reports");
+        appendLines(text, diagnostics.nonCompatibilityReports.texts());
     }
     if (formatIssueCount != 0) {
-        const int instruments = bankMap.formatCompatibilityInstrumentCount;
-        text += formatMessage(formatIssueCount == 1 ? "\n\n%d \"format compatibility\" issue "
-                                                    : "\n\n%d \"format compatibility\" issues ",
-                              formatIssueCount);
-        text += formatMessage(instruments == 1 ? "found in %d instrument\n------\n"
-                                               : "found in %d instruments\n------\n",
-                              instruments);
-        appendLines(text, bankMap.formatCompatibilityIssues);
+        text += fmt::format("\n\n{} \"format compatibility\" {} ", formatIssueCount,
+                            formatIssueCount == 1 ? "issue" : "issues");
+        text += foundInInstruments(diagnostics.formatCompatibilityInstrumentCount);
+        appendLines(text, diagnostics.formatCompatibilityIssues.texts());
     }
-    appendConversionDetails(text, bankMap);
+    appendConversionDetails(text, diagnostics);
     return text;
 }
 
-bool writeLog(const BankMap& bankMap, const std::string& path, const std::string& begin) {
-    const std::optional<std::string> text = composeLog(bankMap, localTimeText(), begin);
+bool writeLog(const Diagnostics& diagnostics, const std::string& path, const std::string& begin) {
+    const std::optional<std::string> text = composeLog(diagnostics, localTimeText(), begin);
     if (!text) {
         return true;
     }

@@ -10,7 +10,7 @@
 
 namespace vtb {
 
-class BankMap;
+struct Diagnostics;
 
 inline const std::string logVersionLine = std::string("{version ") + versionText + " }\n";
 
@@ -20,15 +20,15 @@ inline const std::string logVersionLine = std::string("{version ") + versionText
 // Appends every line followed by "\n".
 void appendLines(std::string& text, const std::vector<std::string>& lines);
 // Appends the conversion details of the target adaptation with their heading, when there are any.
-void appendConversionDetails(std::string& text, const BankMap& bankMap);
+void appendConversionDetails(std::string& text, const Diagnostics& diagnostics);
 
 // The text of the issue log, or nothing when there is nothing to report (no information lines, issues,
 // format-compatibility issues or non-compatibility reports).
-[[nodiscard]] std::optional<std::string> composeLog(const BankMap& bankMap, const std::string& now,
+[[nodiscard]] std::optional<std::string> composeLog(const Diagnostics& diagnostics, const std::string& now,
                                                     const std::string& begin);
 
 // Writes the issue log to `path` (replacing an earlier file) stamped with the current local time.
 // Leaves the file untouched when there is nothing to report. False only when writing failed.
-[[nodiscard]] bool writeLog(const BankMap& bankMap, const std::string& path, const std::string& begin);
+[[nodiscard]] bool writeLog(const Diagnostics& diagnostics, const std::string& path, const std::string& begin);
 
 } // namespace vtb

@@ -1,10 +1,11 @@
 #include "report/InstrumentReport.h"
 
 #include "bank/DirectoryList.h"
-#include "bank/MessageFormat.h"
 #include "compiler/record/CompilationRecord.h"
 #include "platform/ReportFile.h"
 #include "platform/TextNumbers.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -97,7 +98,7 @@ void writeLayer(std::string& text, const RecordedLayer& layer, SplitCoverage& co
         text += "\t\t[EMPTY]\n";
         return;
     }
-    text += formatMessage(layer.splitCount == 1 ? "\t\t%4d split   " : "\t\t%4d splits  ", layer.splitCount);
+    text += fmt::format("\t\t{:4} {}", layer.splitCount, layer.splitCount == 1 ? "split   " : "splits  ");
 
     std::string nameRow;
     std::string rangeRow;
@@ -123,7 +124,7 @@ void writeLayer(std::string& text, const RecordedLayer& layer, SplitCoverage& co
     text += nameRow + "\n";
     if (has8 || has16) {
         const int mask = has8 && has16 ? 816 : (has8 ? 8 : 16);
-        text += formatMessage("\t\t   <%03d>   :   ", mask);
+        text += fmt::format("\t\t   <{:03}>   :   ", mask);
     } else {
         text += "\t\t    .      :   ";
     }
@@ -300,18 +301,18 @@ std::string composeInstrumentReport(const CompilationRecord& record, const std::
         const RecordedEntry& entry = instrument->entry;
         text += paddedTo(entry.displayName, nameWidth) + " :";
         text += instrument->variation != 0
-                    ? formatMessage(" ( %d, %d ", instrument->program, instrument->variation)
-                    : formatMessage(" ( %d ", instrument->program);
-        text += entry.drum ? formatMessage(" Note %d )", instrument->key) : std::string(" )");
+                    ? fmt::format(" ( {}, {} ", instrument->program, instrument->variation)
+                    : fmt::format(" ( {} ", instrument->program);
+        text += entry.drum ? fmt::format(" Note {} )", instrument->key) : std::string(" )");
         if (instrument->layerCount > 1) {
-            text += formatMessage(" - %d layers", instrument->layerCount);
+            text += fmt::format(" - {} layers", instrument->layerCount);
         }
         if (!entry.secondName.empty()) {
             text += " [" + entry.secondName + "]";
         }
         // Directories are numbered from 1 in the list at the end of the report.
         if (entry.directoryIndex != previousDirectory && directoryCount > 1) {
-            text += formatMessage(" - {%2d }\n", entry.directoryIndex + 1);
+            text += fmt::format(" - {{{:2} }}\n", entry.directoryIndex + 1);
         } else {
             text += "\n";
         }
@@ -335,11 +336,10 @@ std::string composeInstrumentReport(const CompilationRecord& record, const std::
     }
 
     if (directoryCount > 0) {
-        text += formatMessage(directoryCount == 1 ? "\nFrom %d directory:\n" : "\nFrom %d directories:\n",
-                              directoryCount);
+        text += fmt::format("\nFrom {} {}:\n", directoryCount, directoryCount == 1 ? "directory" : "directories");
         for (int index = 0; index < directoryCount; ++index) {
             text +=
-                directoryCount == 1 ? std::string("\t       - ") : formatMessage("\t{%2d } - ", index + 1);
+                directoryCount == 1 ? std::string("\t       - ") : fmt::format("\t{{{:2} }} - ", index + 1);
             text += instrumentDirectories.text(index) + "\n";
         }
     }
@@ -348,20 +348,18 @@ std::string composeInstrumentReport(const CompilationRecord& record, const std::
     if (instruments == 0) {
         text += "\n\n";
     } else {
-        text += formatMessage(instruments == 1 ? "\n\n\t%4d instrument\t%4d splits among %4d layers\n"
-                                               : "\n\n\t%4d instruments\t%4d splits among %4d layers\n",
-                              instruments, instrumentTotals.splits, instrumentTotals.layers);
+        text += fmt::format("\n\n\t{:4} {}\t{:4} splits among {:4} layers\n", instruments,
+                            instruments == 1 ? "instrument" : "instruments", instrumentTotals.splits,
+                            instrumentTotals.layers);
     }
     if (record.drumCount() > 0) {
-        text += formatMessage("\t%4d DrumIns\t\t%4d splits among %4d layers\n", record.drumCount(),
-                              drumTotals.splits, drumTotals.layers);
+        text += fmt::format("\t{:4} DrumIns\t\t{:4} splits among {:4} layers\n", record.drumCount(),
+                            drumTotals.splits, drumTotals.layers);
     }
     const int total = instruments + record.drumCount();
     if (total > 0) {
-        text += formatMessage(total == 1 ? "\nTotal: %d instrument %d splits %d layers"
-                                         : "\nTotal: %d instruments %d splits %d layers",
-                              total, instrumentTotals.splits + drumTotals.splits,
-                              instrumentTotals.layers + drumTotals.layers);
+        text += fmt::format("\nTotal: {} {} {} splits {} layers", total, total == 1 ? "instrument" : "instruments",
+                            instrumentTotals.splits + drumTotals.splits, instrumentTotals.layers + drumTotals.layers);
     }
     return text;
 }

@@ -1,30 +1,31 @@
 #include "report/LogWriters.h"
 
-#include "bank/BankMap.h"
-#include "bank/MessageFormat.h"
+#include "bank/Diagnostics.h"
 #include "platform/ReportFile.h"
 #include "platform/TimeText.h"
 #include "report/CompilationLog.h"
 
+#include <fmt/format.h>
+
 namespace vtb {
-std::string composeBuildOk(const BankMap& bankMap, const std::string& now, const std::string& begin) {
+std::string composeBuildOk(const Diagnostics& diagnostics, const std::string& now, const std::string& begin) {
     std::string text = "Soundbank build OK. \t\t\t[" + now;
     if (!begin.empty()) {
         text += " ; begin at " + begin;
     }
     text += "]\n";
     text += logVersionLine;
-    appendConversionDetails(text, bankMap);
+    appendConversionDetails(text, diagnostics);
     return text;
 }
 
-bool writeBuildOk(const BankMap& bankMap, const std::string& path, const std::string& begin) {
-    return writeReportFile(path, composeBuildOk(bankMap, localTimeText(), begin));
+bool writeBuildOk(const Diagnostics& diagnostics, const std::string& path, const std::string& begin) {
+    return writeReportFile(path, composeBuildOk(diagnostics, localTimeText(), begin));
 }
 
-std::optional<std::string> composeNandReport(const BankMap& bankMap, const std::string& now,
+std::optional<std::string> composeNandReport(const Diagnostics& diagnostics, const std::string& now,
                                              const std::string& begin, int result) {
-    const int lineCount = bankMap.nandLineCount();
+    const int lineCount = diagnostics.nandLines.count();
     if (lineCount == 0) {
         return std::nullopt;
     }
@@ -32,16 +33,16 @@ std::optional<std::string> composeNandReport(const BankMap& bankMap, const std::
     if (result != 2) {
         text += "\nInformation about soundbank\n------\n";
     } else if (lineCount > 1) {
-        text += formatMessage("\n%d Issues about soundbank\n------\n", lineCount);
+        text += fmt::format("\n{} Issues about soundbank\n------\n", lineCount);
     } else {
         text += "\nIssue about soundbank\n------\n";
     }
-    appendLines(text, bankMap.nandLines);
+    appendLines(text, diagnostics.nandLines.texts());
     return text;
 }
 
-bool writeNandReport(const BankMap& bankMap, const std::string& path, const std::string& begin, int result) {
-    const std::optional<std::string> text = composeNandReport(bankMap, localTimeText(), begin, result);
+bool writeNandReport(const Diagnostics& diagnostics, const std::string& path, const std::string& begin, int result) {
+    const std::optional<std::string> text = composeNandReport(diagnostics, localTimeText(), begin, result);
     return !text || writeReportFile(path, *text);
 }
 

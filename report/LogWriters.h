@@ -9,19 +9,19 @@
 
 namespace vtb {
 
-class BankMap;
+struct Diagnostics;
 
 // "Soundbank build OK." with the time stamp, the version line and the conversion details of the
 // target adaptation.
-[[nodiscard]] std::string composeBuildOk(const BankMap& bankMap, const std::string& now,
+[[nodiscard]] std::string composeBuildOk(const Diagnostics& diagnostics, const std::string& now,
                                          const std::string& begin);
-bool writeBuildOk(const BankMap& bankMap, const std::string& path, const std::string& begin);
+bool writeBuildOk(const Diagnostics& diagnostics, const std::string& path, const std::string& begin);
 
-// The NAND lines of the bank map under the log heading; nothing when there are none. `result` is the
+// The NAND lines of the compilation under the log heading; nothing when there are none. `result` is the
 // result of the NAND playback check: 2 reports issues, any other value information.
-[[nodiscard]] std::optional<std::string> composeNandReport(const BankMap& bankMap, const std::string& now,
+[[nodiscard]] std::optional<std::string> composeNandReport(const Diagnostics& diagnostics, const std::string& now,
                                                            const std::string& begin, int result);
-bool writeNandReport(const BankMap& bankMap, const std::string& path, const std::string& begin, int result);
+bool writeNandReport(const Diagnostics& diagnostics, const std::string& path, const std::string& begin, int result);
 
 // The load problems of the instrument registry; nothing when there are none.
 [[nodiscard]] std::optional<std::string> composeLoadErrors(const std::vector<std::string>& loadErrors);

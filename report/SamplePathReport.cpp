@@ -1,9 +1,10 @@
 #include "report/SamplePathReport.h"
 
-#include "bank/MessageFormat.h"
 #include "platform/FileQueries.h"
 #include "platform/Paths.h"
 #include "platform/ReportFile.h"
+
+#include <fmt/format.h>
 
 namespace vtb {
 namespace {
@@ -31,13 +32,13 @@ void appendSameNameWarning(std::string& text, const std::vector<SamplePathEntry>
             text += "\nWarning! => Same name for samples from different directories:\n";
             headingWritten = true;
         }
-        const char* form = " comes from %d directories\n";
+        const char* channel = "";
         if ((entry.code & rightChannelBit) != 0) {
-            form = "[right] comes from %d directories\n";
+            channel = "[right]";
         } else if ((entry.code & stereoSourceBit) != 0) {
-            form = "[left] comes from %d directories\n";
+            channel = "[left]";
         }
-        text += "\t" + entry.name + formatMessage(form, entry.sameNameCount);
+        text += "\t" + entry.name + fmt::format("{} comes from {} directories\n", channel, entry.sameNameCount);
         for (std::size_t later = index; later < entries.size(); ++later) {
             const SamplePathEntry& other = entries[later];
             if (pending[later] && equalsIgnoringCase(other.name, entry.name) &&
@@ -66,11 +67,11 @@ std::optional<std::string> composeSamplePathReport(const SamplePathReport& repor
         }
     }
     if (listPaths) {
-        text += formatMessage("\nInformation: %d different paths for sample files:\n----------\n",
-                              static_cast<int>(report.directories.size()));
+        text += fmt::format("\nInformation: {} different paths for sample files:\n----------\n",
+                            report.directories.size());
         for (const SampleDirectoryUse& use : report.directories) {
             text += use.samples == 1 ? std::string("  one sample comes from '")
-                                     : formatMessage(" %4d samples come from '", use.samples);
+                                     : fmt::format(" {:4} samples come from '", use.samples);
             text += use.directory + "'\n";
         }
     }

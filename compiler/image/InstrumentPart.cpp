@@ -2,11 +2,12 @@
 
 #include "bank/BankMap.h"
 #include "bank/InstrumentRegistry.h"
-#include "bank/MessageFormat.h"
 #include "kernel/TargetFormat.h"
 #include "compiler/image/DefinitionLayout.h"
 #include "compiler/image/FillWords.h"
 #include "compiler/image/MemoryImage.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <map>
@@ -85,15 +86,15 @@ class Builder {
 
         if (!unplaced.empty()) {
             registry_.loadErrors.push_back(
-                formatMessage("! there are %d instruments not mapped !", static_cast<int>(unplaced.size())));
+                fmt::format("! there are {} instruments not mapped !", unplaced.size()));
             result.code = instrumentsNotMapped;
         }
         const std::size_t limit = parameterPageLimit(registry_.targetId);
         if (pages_.size() > limit) {
-            registry_.loadErrors.push_back(formatMessage(
-                "! Soundbank defines %d pages for instrument parameters: exceeding the limit for the current "
-                "instrument format soundbank (%d). ABORTED!",
-                static_cast<int>(pages_.size()), static_cast<int>(limit)));
+            registry_.loadErrors.push_back(
+                fmt::format("! Soundbank defines {} pages for instrument parameters: exceeding the limit for the current "
+                            "instrument format soundbank ({}). ABORTED!",
+                            pages_.size(), limit));
             if (result.code == 0)
                 result.code = tooManyParameterPages;
         }
@@ -292,7 +293,7 @@ class Builder {
         if (words.size() != definitionLength) {
             registry_.loadErrors.push_back(
                 "! kernel data has increased between the two steps for drumset '" + drumset.name +
-                formatMessage(" (Pc: %d, Var: %d)'!", drumset.program, drumset.variation));
+                fmt::format(" (Pc: {}, Var: {})'!", drumset.program, drumset.variation));
             return Placement::Grew;
         }
         if (!write(entry, *location, words))
@@ -316,11 +317,11 @@ class Builder {
         }
         const std::uint64_t available = image_.freeSpaceWords();
         const std::uint64_t more = need > available ? need - available : needed_;
-        registry_.loadErrors.push_back(formatMessage(
-            "! Not enough memory for instrument data! (need 0x%x words more):", static_cast<unsigned>(more)));
         registry_.loadErrors.push_back(
-            formatMessage("=> Instrument data need 0x%x words; only 0x%x words available.",
-                          static_cast<unsigned>(need), static_cast<unsigned>(available)));
+            fmt::format("! Not enough memory for instrument data! (need 0x{:x} words more):", static_cast<unsigned>(more)));
+        registry_.loadErrors.push_back(
+            fmt::format("=> Instrument data need 0x{:x} words; only 0x{:x} words available.",
+                        static_cast<unsigned>(need), static_cast<unsigned>(available)));
     }
 
     MemoryImage& image_;

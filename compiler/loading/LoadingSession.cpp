@@ -176,8 +176,8 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
         entry.size = words;
         estimateInstrumentPages(registry, entry, request.firstWord);
 
-        if (request.bankMap != nullptr)
-            reportConversion(*request.bankMap, target, entry.name, request.detailed, package);
+        if (request.diagnostics != nullptr)
+            reportConversion(*request.diagnostics, target, entry.name, request.detailed, package);
         if (request.record != nullptr) {
             // An instrument that did not load has no layers to record: the document still holds the one
             // before it.

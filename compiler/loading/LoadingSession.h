@@ -18,7 +18,7 @@
 
 namespace vtb {
 
-class BankMap;
+struct Diagnostics;
 class DirectoryList;
 class InstrumentRegistry;
 struct TuningRecord;
@@ -28,7 +28,7 @@ struct LoadingRequest {
     // Word address of the first definition of the instrument part.
     std::uint64_t firstWord = 0;
     // Receives the notes of the adaptation to the target (may be null).
-    BankMap* bankMap = nullptr;
+    Diagnostics* diagnostics = nullptr;
     // Records every instrument entry (may be null).
     CompilationRecord* record = nullptr;
     // Detailed adaptation notes.

@@ -120,7 +120,7 @@ std::vector<std::string> CompilerStages::outputHints(PipelineContext& context, s
 }
 
 void CompilerStages::writeBuildOk(PipelineContext& context, const std::string& logPath) {
-    (void)vtb::writeBuildOk(context.bankMap, logPath, context.beginTime);
+    (void)vtb::writeBuildOk(context.diagnostics, logPath, context.beginTime);
 }
 
 void CompilerStages::appendAllocationListing(PipelineContext& context, const std::string& logPath) {

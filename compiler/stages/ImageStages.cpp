@@ -1,6 +1,7 @@
 #include "compiler/stages/ImageStages.h"
 
 #include "bank/BankMap.h"
+#include "bank/Diagnostics.h"
 #include "bank/InstrumentRegistry.h"
 #include "bank/SoundBank.h"
 #include "compiler/CompileJob.h"
@@ -8,6 +9,7 @@
 #include "compiler/image/BinaryWriter.h"
 #include "compiler/image/ImageAddresses.h"
 #include "compiler/image/ImageHeader.h"
+#include "compiler/image/MidiMappingTable.h"
 #include "compiler/image/SampleEncryption.h"
 #include "platform/Paths.h"
 
@@ -41,7 +43,7 @@ void ImageStages::computeSampleAddresses(PipelineContext& context) {
     session_.computedSampleStart = settings.sampleStartAddress;
     if (nandSndf(settings) && settings.compilesParameters() && settings.sampleStartAddress == 0) {
         session_.computedSampleStart = clampAddress(nandSampleStartAddress(
-            settings.startAddress, static_cast<std::uint64_t>(context.bankMap.tableLength(true)),
+            settings.startAddress, static_cast<std::uint64_t>(context.mappingTable().length()),
             instrumentWords, totals.bytes));
         if (settings.compilesSamples())
             settings.sampleStartAddress = session_.computedSampleStart;
@@ -50,7 +52,7 @@ void ImageStages::computeSampleAddresses(PipelineContext& context) {
         // estimated (page moves included).
         session_.computedSampleStart =
             clampAddress(static_cast<std::uint64_t>(settings.startAddress) + headerWords +
-                         static_cast<std::uint64_t>(context.bankMap.tableLength(true)) + instrumentWords);
+                         static_cast<std::uint64_t>(context.mappingTable().length()) + instrumentWords);
         settings.sampleStartAddress = session_.computedSampleStart;
     }
     if (settings.endAddress != 0)
@@ -113,7 +115,7 @@ StageResult ImageStages::buildInstrumentPart(PipelineContext& context) {
     }
     InstrumentPartRequest request;
     request.firstAddress = static_cast<std::uint64_t>(context.settings.startAddress) + headerWords +
-                           static_cast<std::uint64_t>(context.bankMap.tableLength(true));
+                           static_cast<std::uint64_t>(context.mappingTable().length());
     request.abortRequested = context.stopRequested;
     request.progress = [&context](double value) { context.job.progress.store(value, std::memory_order_relaxed); };
     const InstrumentPartResult result = vtb::buildInstrumentPart(session_.image, context.registry, *compiler, request);
@@ -130,7 +132,9 @@ StageResult ImageStages::buildInstrumentPart(PipelineContext& context) {
 void ImageStages::writeImageTables(PipelineContext& context) {
     const CompileSettings& settings = context.settings;
     const std::uint32_t tableAddress = settings.startAddress + static_cast<std::uint32_t>(headerWords);
-    const std::vector<std::uint16_t>& table = context.bankMap.buildTable(session_.pages, tableAddress);
+    MidiMappingTable::Words table = context.mappingTable().build(session_.pages, tableAddress);
+    if (table.mismatch)
+        context.diagnostics.issues.add(std::move(*table.mismatch));
     HeaderFields fields;
     fields.startAddress = settings.startAddress;
     fields.usedEnd = clampAddress(session_.image.usedEnd());
@@ -144,7 +148,7 @@ void ImageStages::writeImageTables(PipelineContext& context) {
         fields.bankVersion = context.job.soundBank->property("BankVersion");
         copyright = context.job.soundBank->property("Copyright");
     }
-    session_.headerWriteFailed = !writeHeaderAndTable(session_.image, fields, copyright, table);
+    session_.headerWriteFailed = !writeHeaderAndTable(session_.image, fields, copyright, table.words);
 }
 
 StageResult ImageStages::writeBinaries(PipelineContext& context, const std::string& outputBase) {

@@ -45,7 +45,7 @@ void LoadingStages::configure(std::string_view targetKeyword) {
 StageResult LoadingStages::loadInstruments(PipelineContext& context, std::uint32_t firstInstrumentAddress) {
     LoadingRequest request;
     request.firstWord = firstInstrumentAddress;
-    request.bankMap = &context.bankMap;
+    request.diagnostics = &context.diagnostics;
     request.record = &session_.record;
     request.detailed = false;
     request.progress = [&context](double value) { context.job.progress.store(value, std::memory_order_relaxed); };

@@ -27,15 +27,16 @@ class BankMapTest : public ::testing::Test {
     }
 
     std::vector<std::unique_ptr<RegistryEntry>> entries;
-    BankMap map;
+    Diagnostics diagnostics;
+    BankMap map{diagnostics};
 };
 
 TEST_F(BankMapTest, SecondInstrumentOnAProgramAndVariationIsRefused) {
     RegistryEntry& piano = entry("Piano");
     EXPECT_TRUE(map.assignInstrument(0, 0, piano));
     EXPECT_FALSE(map.assignInstrument(0, 0, entry("Organ")));
-    ASSERT_EQ(map.issues.size(), 1u);
-    EXPECT_EQ(map.issues[0], "[Organ] Prog 0 Var 0 already assigned to Piano.");
+    ASSERT_EQ(diagnostics.issues.count(), 1);
+    EXPECT_EQ(diagnostics.issues.texts()[0], "[Organ] Prog 0 Var 0 already assigned to Piano.");
     ASSERT_EQ(map.programs()[0].size(), 1u);
     EXPECT_EQ(map.programs()[0][0].entry, &piano);
     EXPECT_EQ(piano.firstProgram, 0);
@@ -53,11 +54,12 @@ TEST_F(BankMapTest, NumbersOutsideTheMidiRangeAreRefused) {
                           {-1, 3, "Prog -1 Var 3 is not allowed."},
                           {0, 128, "Prog 0 Var 128 is not allowed."}};
     for (const Case& c : cases) {
-        BankMap fresh;
+        Diagnostics freshDiagnostics;
+        BankMap fresh{freshDiagnostics};
         RegistryEntry& lead = entry("Lead");
         EXPECT_FALSE(fresh.assignInstrument(c.program, c.variation, lead));
-        ASSERT_EQ(fresh.issues.size(), 1u);
-        EXPECT_EQ(fresh.issues[0], c.issue);
+        ASSERT_EQ(freshDiagnostics.issues.count(), 1);
+        EXPECT_EQ(freshDiagnostics.issues.texts()[0], c.issue);
         EXPECT_EQ(lead.firstProgram, -1);
     }
 }
@@ -70,7 +72,7 @@ TEST_F(BankMapTest, VariationsAreKeptInAscendingOrderAndTheFirstAssignmentStays)
     EXPECT_EQ(variationsOf(7), (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(strings.firstProgram, 7);
     EXPECT_EQ(strings.firstVariation, 5);
-    EXPECT_TRUE(map.issues.empty());
+    EXPECT_TRUE(diagnostics.issues.empty());
 }
 
 TEST_F(BankMapTest, DrumsetAssignmentIssues) {
@@ -86,7 +88,7 @@ TEST_F(BankMapTest, DrumsetAssignmentIssues) {
         "(Kit4) is an invalid drumset definition (key range: 40 > 30 ?!?)",
         "(Kit5) with Prog: 2 Var: 0 already assigned to unknown instrument.",
     };
-    EXPECT_EQ(map.issues, expected);
+    EXPECT_EQ(diagnostics.issues.texts(), expected);
     // Only the accepted drumsets take part in the mapping table.
     ASSERT_EQ(map.drumsets().size(), 2u);
     EXPECT_EQ(map.drumsets()[0]->name, "Kit1");
@@ -103,7 +105,7 @@ TEST_F(BankMapTest, DrumInstrumentsWidenTheRangeAndKeepKeyOrder) {
     // No key: the one after the previous instrument's (the kick on 36).
     EXPECT_TRUE(map.addDrumInstrument(entry("Rim"), -1, -1));
     map.closeDrumset();
-    EXPECT_TRUE(map.issues.empty()) << map.issues.front();
+    EXPECT_TRUE(diagnostics.issues.empty()) << diagnostics.issues.texts().front();
     EXPECT_EQ(kit->startKey, 36);
     EXPECT_EQ(kit->endKey, 38);
     ASSERT_EQ(kit->instruments.size(), 3u);
@@ -131,7 +133,7 @@ TEST_F(BankMapTest, DrumInstrumentIssues) {
         "Exceeding exclusif group number (128).",
         "Instrument 'Noise' has no valid KeyNote (200) in drumset 'Kit'",
     };
-    EXPECT_EQ(map.issues, expected);
+    EXPECT_EQ(diagnostics.issues.texts(), expected);
     // The tom is kept, without a group.
     EXPECT_EQ(map.currentDrumset()->instrumentCount, 2);
 }
@@ -140,7 +142,7 @@ TEST_F(BankMapTest, AGroupHoldsAWholeKeyboardAndBelongsToItsDrumset) {
     ASSERT_TRUE(map.assignDrumset("Big", 0, 0, -1, -1));
     for (int key = 0; key < 128; ++key)
         EXPECT_TRUE(map.addDrumInstrument(entry("Drum" + std::to_string(key)), key, 3));
-    EXPECT_TRUE(map.issues.empty());
+    EXPECT_TRUE(diagnostics.issues.empty());
     ASSERT_TRUE(map.assignDrumset("Second", 1, 0, -1, -1));
     // Groups belong to their drumset: the second drumset starts with empty groups.
     EXPECT_EQ(map.exclusionGroups()[3].memberCount, 0);
@@ -156,65 +158,10 @@ TEST_F(BankMapTest, ClosingBuildsTheGroupTableOrReportsAnEmptyDrumset) {
 
     ASSERT_TRUE(map.assignDrumset("Empty", 1, 0, -1, -1));
     map.closeDrumset();
-    ASSERT_EQ(map.issues.size(), 1u);
-    EXPECT_EQ(map.issues[0], "(Empty) no instrument for drumset definition. Check it!");
+    ASSERT_EQ(diagnostics.issues.count(), 1);
+    EXPECT_EQ(diagnostics.issues.texts()[0], "(Empty) no instrument for drumset definition. Check it!");
     EXPECT_EQ(map.currentDrumset()->startKey, 64);
     EXPECT_EQ(map.currentDrumset()->endKey, 64);
-}
-
-// A small bank on an SNDA target (16 page entries): one drumset and two variations of program 2.
-class MappingTableTest : public BankMapTest {
-  protected:
-    void SetUp() override {
-        RegistryEntry& kit = entry("Kit");
-        kit.pageIndex = 1;
-        kit.definitionAddress = 0x12345;
-        RegistryEntry& a = entry("A");
-        a.pageIndex = 0;
-        a.definitionAddress = 0x100;
-        RegistryEntry& b = entry("B");
-        b.pageIndex = 1;
-        b.definitionAddress = 0x10200;
-        ASSERT_TRUE(map.assignDrumset("Kit", 0, 0, -1, -1));
-        ASSERT_TRUE(map.addDrumInstrument(a, 36, -1));
-        map.closeDrumset();
-        map.attachDrumsetEntry(kit);
-        ASSERT_TRUE(map.assignInstrument(2, 5, a));
-        ASSERT_TRUE(map.assignInstrument(2, 1, b));
-    }
-};
-
-TEST_F(MappingTableTest, WordsOfTheTable) {
-    map.configure(12, false);
-    EXPECT_EQ(map.tableLength(false), 151);
-    ASSERT_EQ(map.tableLength(true), 157);
-    const std::vector<std::uint16_t>& table = map.buildTable({0x0008, 0x0009}, 0x1000);
-    ASSERT_EQ(table.size(), 157u);
-    EXPECT_EQ(table[0], 151);
-    EXPECT_EQ(table[1], 0x0008);
-    EXPECT_EQ(table[2], 0x0009);
-    EXPECT_EQ(table[3], 0);
-    // Program 2 points to its list right after the drumset terminator; the others to the empty list.
-    EXPECT_EQ(table[17 + 0], 0x1000 + 149);
-    EXPECT_EQ(table[17 + 2], 0x1000 + 151);
-    EXPECT_EQ(table[17 + 127], 0x1000 + 149);
-    const std::vector<std::uint16_t> tail(table.begin() + 145, table.end());
-    EXPECT_EQ(tail, (std::vector<std::uint16_t>{0, 0x0100, 0x2345, 0xFFFF, 0xFFFF, 0xFFFF, 0x0101, 0x0200,
-                                                0x0005, 0x0100, 0xFFFF, 0xFFFF}));
-    EXPECT_TRUE(map.issues.empty());
-}
-
-TEST_F(MappingTableTest, A32BitKeyKeepsOneFreeWordCountedInTheLength) {
-    map.configure(6400, true);
-    // 64 page entries on this target.
-    ASSERT_EQ(map.tableLength(true), 64 + 129 + 3 + 3 + 1 + 6);
-    const std::vector<std::uint16_t>& table = map.buildTable({}, 0);
-    ASSERT_EQ(table.size(), 206u);
-    EXPECT_EQ(table[0], 200);
-    EXPECT_EQ(table[65 + 2], 200);
-    EXPECT_EQ(table[199], 0);
-    EXPECT_EQ(table[200], 0x0101);
-    EXPECT_EQ(table[205], 0xFFFF);
 }
 
 } // namespace

@@ -20,7 +20,8 @@ TEST(InstrumentRegistryTest, SameNameIgnoringCaseDirectoryAndTuningIsOneEntry) {
 
 TEST(InstrumentRegistryTest, DrumsetEntryIsAttachedToItsRecord) {
     InstrumentRegistry registry;
-    BankMap map;
+    Diagnostics diagnostics;
+    BankMap map{diagnostics};
     ASSERT_TRUE(map.assignDrumset("Kit", 3, 2, -1, -1));
     RegistryEntry& kick = registry.registerInstrument("Kick", "Kick", 0, 0);
     ASSERT_TRUE(map.addDrumInstrument(kick, 36, -1));

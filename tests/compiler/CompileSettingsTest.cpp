@@ -1,6 +1,6 @@
 #include "compiler/CompileSettings.h"
 
-#include "bank/BankMap.h"
+#include "bank/Diagnostics.h"
 #include "compiler/image/SampleEncryption.h"
 #include "bank/Drumset.h"
 #include "bank/SoundBank.h"
@@ -42,13 +42,13 @@ class CompileSettingsTest : public ::testing::Test {
                                           "><InstrumentList/><DrumsetList/></soundbank>");
         EXPECT_TRUE(bank.load(path));
         messages.clear();
-        return readCompileSettings(bank, scratch.file("bank"), settings, messages, map, keyTest);
+        return readCompileSettings(bank, scratch.file("bank"), settings, messages, diagnostics, keyTest);
     }
 
     test::ScratchDirectory scratch;
     Drumset drumset;
     SoundBank bank{drumset};
-    BankMap map;
+    Diagnostics diagnostics;
     CompileSettings settings;
     std::string messages;
 };
@@ -106,7 +106,7 @@ TEST_F(CompileSettingsTest, AddressesModesAndTargets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        map.issues.clear();
+        diagnostics = Diagnostics{};
         ASSERT_TRUE(read(c.attributes));
         EXPECT_EQ(settings.targetId, c.expected.targetId);
         EXPECT_EQ(settings.compileMode, c.expected.compileMode);
@@ -117,7 +117,7 @@ TEST_F(CompileSettingsTest, AddressesModesAndTargets) {
         EXPECT_EQ(settings.flags, c.expected.flags);
         EXPECT_EQ(settings.nandType, c.expected.nandType);
         EXPECT_TRUE(settings.mapFile.empty());
-        EXPECT_EQ(map.issues, c.issues);
+        EXPECT_EQ(diagnostics.issues.texts(), c.issues);
         EXPECT_EQ(messages, "");
     }
 }
@@ -126,14 +126,14 @@ TEST_F(CompileSettingsTest, ParametersOnlyReadTheMapFile) {
     ASSERT_TRUE(read(R"(SeparateBinaries="1" CompileParameters="1")"));
     EXPECT_EQ(settings.compileMode, 1);
     EXPECT_EQ(settings.mapFile, scratch.file("bank.map"));
-    EXPECT_EQ(map.issues,
+    EXPECT_EQ(diagnostics.issues.texts(),
               std::vector<std::string>{"Map file '" + scratch.file("bank.map") + " does not exist!"});
 
-    map.issues.clear();
+    diagnostics = Diagnostics{};
     scratch.write("maps/old.map", "");
     ASSERT_TRUE(read(R"(SeparateBinaries="1" CompileParameters="1" MapFile="maps\old.map")"));
     EXPECT_EQ(settings.mapFile, scratch.file("maps/old.map"));
-    EXPECT_TRUE(map.issues.empty());
+    EXPECT_TRUE(diagnostics.issues.empty());
 }
 
 TEST_F(CompileSettingsTest, EncryptionKeys) {
@@ -175,7 +175,7 @@ TEST_F(CompileSettingsTest, EncryptionKeys) {
     const auto keyBoots = [](std::string_view) { return true; };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        BankMap fresh;
+        Diagnostics fresh;
         const std::string path =
             scratch.write("key.vtb", std::string("<soundbank Version=\"1.05\" ") + c.attributes + "/>");
         ASSERT_TRUE(bank.load(path));
@@ -190,7 +190,7 @@ TEST_F(CompileSettingsTest, EncryptionKeys) {
         const std::vector<std::string> information =
             c.messages.empty() ? std::vector<std::string>{}
                                : std::vector<std::string>{c.messages.substr(0, c.messages.size() - 1)};
-        EXPECT_EQ(fresh.informationLines, information);
+        EXPECT_EQ(fresh.information.texts(), information);
     }
 }
 
@@ -205,7 +205,7 @@ TEST_F(CompileSettingsTest, KeyUnfitForNandBootIsAWarningOnly) {
     EXPECT_EQ(tested, "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF1");
     const std::string warning = "\t! this key is not compatible with NandFlash Boot ! See Korvis/Doc";
     EXPECT_EQ(messages, "Encryption key used: 0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF1\n" + warning + "\n");
-    EXPECT_EQ(map.informationLines,
+    EXPECT_EQ(diagnostics.information.texts(),
               (std::vector<std::string>{"Encryption key used: 0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF1", warning}));
 }
 

@@ -8,6 +8,7 @@
 #include "bank/TuningList.h"
 #include "compiler/CompileJob.h"
 #include "compiler/CompileSettings.h"
+#include "compiler/image/MidiMappingTable.h"
 
 #include "ImageTestSupport.h"
 #include "support/PipelineContextObjects.h"
@@ -46,7 +47,6 @@ TEST_F(ImageStagesTest, ParametersOnlyBankIsWrittenWithHeaderTableAndDefinitions
     settings.flags = settings_flags::no32BitKey;
     bank.setProperty("BankVersion", "v1");
     bank.setProperty("Copyright", "(c) 2026 Vel");
-    bankMap.configure(targetSNDD, false);
     registry.targetId = targetSNDD;
     RegistryEntry& piano = registry.registerInstrument("piano", "Piano", 0, 0);
     RegistryEntry& organ = registry.registerInstrument("organ", "Organ", 0, 0);
@@ -65,14 +65,14 @@ TEST_F(ImageStagesTest, ParametersOnlyBankIsWrittenWithHeaderTableAndDefinitions
     stages.computeSampleAddresses(context);
     EXPECT_EQ(settings.endAddress, 0x1000000u);
     ASSERT_EQ(stages.setUpImage(context), 0);
-    const int tableLength = bankMap.tableLength(true);
+    const int tableLength = context.mappingTable().length();
     ASSERT_EQ(tableLength, 204);
     ASSERT_TRUE(stages.reserveHeaderRoom(context, tableLength));
     ASSERT_EQ(stages.buildInstrumentPart(context), 0);
     EXPECT_EQ(piano.definitionAddress, 0x1001B4u);
     EXPECT_EQ(organ.definitionAddress, 0x1001C4u);
     stages.writeImageTables(context);
-    EXPECT_EQ(bankMap.issueCount(), 0);
+    EXPECT_EQ(diagnostics.issues.count(), 0);
     ASSERT_EQ(stages.writeBinaries(context, context.base), 0);
 
     const std::vector<std::uint16_t> words = test::fileWords(scratch.file("bank.bin"));
@@ -117,7 +117,6 @@ TEST_F(ImageStagesTest, NandSampleStartAndHints) {
     settings.nandType = nand2k;
     settings.startAddress = 0x10000;
     settings.flags = settings_flags::relocatable | settings_flags::nandFlash;
-    bankMap.configure(targetSNDF, false);
     registry.partLength = 0x1000;
     ImageCollaborators collaborators;
     collaborators.sampleTotals = [](PipelineContext&) { return SampleTotals{0x30000, 1, 0}; };

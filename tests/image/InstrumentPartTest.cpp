@@ -43,7 +43,6 @@ class InstrumentPartTest : public ::testing::Test {
   protected:
     void setUpImage(int targetId, std::uint64_t start, std::uint64_t end, std::uint64_t blockSize) {
         registry.targetId = targetId;
-        bankMap.configure(targetId, false);
         ASSERT_TRUE(image.setUp("bank", start, end, blockSize, targetId, 0));
         ASSERT_TRUE(image.reserveHeaderRoom(0x200));
         request.firstAddress = start + 0x200;
@@ -62,7 +61,8 @@ class InstrumentPartTest : public ::testing::Test {
 
     MemoryImage image;
     InstrumentRegistry registry;
-    BankMap bankMap;
+    Diagnostics diagnostics;
+    BankMap bankMap{diagnostics};
     FakeCompiler compiler;
     InstrumentPartRequest request;
 };

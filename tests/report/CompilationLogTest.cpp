@@ -1,7 +1,7 @@
 #include "report/CompilationLog.h"
 #include "platform/Version.h"
 
-#include "bank/BankMap.h"
+#include "bank/Diagnostics.h"
 
 #include "support/ScratchDirectory.h"
 
@@ -14,21 +14,21 @@ constexpr const char* now = "12 Dec 2026 5:07:09pm";
 const std::string heading =
     "\t\t\t\t\t[12 Dec 2026 5:07:09pm ; begin at 12 Dec 2026 5:07:01pm]\n{version " + std::string(vtb::versionText) + " }\n";
 
-std::string logOf(const BankMap& map) {
-    return composeLog(map, now, "12 Dec 2026 5:07:01pm").value_or("<none>");
+std::string logOf(const Diagnostics& diagnostics) {
+    return composeLog(diagnostics, now, "12 Dec 2026 5:07:01pm").value_or("<none>");
 }
 
 TEST(CompilationLogTest, NothingToReportLeavesNoLog) {
-    BankMap map;
-    EXPECT_FALSE(composeLog(map, now, "").has_value());
+    Diagnostics diagnostics;
+    EXPECT_FALSE(composeLog(diagnostics, now, "").has_value());
     // Conversion details alone do not make an issue log.
-    map.conversionDetails.push_back("detail");
-    map.conversionDetailsInstrumentCount = 1;
-    EXPECT_FALSE(composeLog(map, now, "").has_value());
+    diagnostics.conversionDetails.add("detail");
+    diagnostics.conversionDetailsInstrumentCount = 1;
+    EXPECT_FALSE(composeLog(diagnostics, now, "").has_value());
 
     test::ScratchDirectory scratch;
     const std::string path = scratch.write("bank.log", "earlier");
-    EXPECT_TRUE(writeLog(map, path, ""));
+    EXPECT_TRUE(writeLog(diagnostics, path, ""));
     EXPECT_EQ(scratch.read("bank.log"), "earlier");
 }
 
@@ -37,15 +37,15 @@ TEST(CompilationLogTest, HeadingWithoutBeginTime) {
 }
 
 TEST(CompilationLogTest, SingularHeadings) {
-    BankMap map;
-    map.addInformation("Encryption key used: 0xabcd");
-    map.addIssue("Prog 128 Var 0 is not allowed.");
-    map.nonCompatibilityReports.push_back("report A");
-    map.formatCompatibilityIssues.push_back("format A");
-    map.formatCompatibilityInstrumentCount = 1;
-    map.conversionDetails.push_back("conversion A");
-    map.conversionDetailsInstrumentCount = 1;
-    EXPECT_EQ(logOf(map),
+    Diagnostics diagnostics;
+    diagnostics.information.add("Encryption key used: 0xabcd");
+    diagnostics.issues.add("Prog 128 Var 0 is not allowed.");
+    diagnostics.nonCompatibilityReports.add("report A");
+    diagnostics.formatCompatibilityIssues.add("format A");
+    diagnostics.formatCompatibilityInstrumentCount = 1;
+    diagnostics.conversionDetails.add("conversion A");
+    diagnostics.conversionDetailsInstrumentCount = 1;
+    EXPECT_EQ(logOf(diagnostics),
               heading + "\n1 information message about soundbank\n------\nEncryption key used: 0xabcd\n"
                         "\n1 error during consistency check process\n------\nProg 128 Var 0 is not allowed.\n"
                         "\n\n1 \"non-compatibility issue\" reports for instrument use\n------\nreport A\n"
@@ -55,17 +55,20 @@ TEST(CompilationLogTest, SingularHeadings) {
 }
 
 TEST(CompilationLogTest, PluralHeadings) {
-    BankMap map;
-    map.addInformation("i1");
-    map.addInformation("i2");
-    map.addIssue("e1");
-    map.addIssue("e2");
-    map.nonCompatibilityReports = {"r1", "r2"};
-    map.formatCompatibilityIssues = {"f1", "f2", "f3"};
-    map.formatCompatibilityInstrumentCount = 2;
-    map.conversionDetails = {"c1"};
-    map.conversionDetailsInstrumentCount = 2;
-    EXPECT_EQ(logOf(map),
+    Diagnostics diagnostics;
+    diagnostics.information.add("i1");
+    diagnostics.information.add("i2");
+    diagnostics.issues.add("e1");
+    diagnostics.issues.add("e2");
+    diagnostics.nonCompatibilityReports.add("r1");
+    diagnostics.nonCompatibilityReports.add("r2");
+    diagnostics.formatCompatibilityIssues.add("f1");
+    diagnostics.formatCompatibilityIssues.add("f2");
+    diagnostics.formatCompatibilityIssues.add("f3");
+    diagnostics.formatCompatibilityInstrumentCount = 2;
+    diagnostics.conversionDetails.add("c1");
+    diagnostics.conversionDetailsInstrumentCount = 2;
+    EXPECT_EQ(logOf(diagnostics),
               heading + "\n2 information messages about soundbank\n------\ni1\ni2\n"
                         "\n2 errors during consistency check process\n------\ne1\ne2\n"
                         "\n\n2 \"non-compatibility issues\" report for instrument use\n------\nr1\nr2\n"
@@ -75,10 +78,10 @@ TEST(CompilationLogTest, PluralHeadings) {
 }
 
 TEST(CompilationLogTest, WrittenWithCarriageReturns) {
-    BankMap map;
-    map.addIssue("only one");
+    Diagnostics diagnostics;
+    diagnostics.issues.add("only one");
     test::ScratchDirectory scratch;
-    ASSERT_TRUE(writeLog(map, scratch.file("bank.log"), ""));
+    ASSERT_TRUE(writeLog(diagnostics, scratch.file("bank.log"), ""));
     const std::string text = scratch.read("bank.log");
     const std::string expectedEnd =
         "{version " + std::string(vtb::versionText) + " }\r\n\r\n1 error during consistency check process\r\n------\r\nonly one\r\n";

@@ -2,7 +2,7 @@
 #include "platform/Version.h"
 #include "report/SamplePathReport.h"
 
-#include "bank/BankMap.h"
+#include "bank/Diagnostics.h"
 #include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,12 @@ const std::string now = "5 Mar 2026 9:04:05am";
 const std::string begin = "5 Mar 2026 9:03:00am";
 
 TEST(BuildOkLogTest, StampVersionAndConversionDetails) {
-    BankMap bankMap;
+    Diagnostics bankMap;
     EXPECT_EQ(composeBuildOk(bankMap, now, ""),
               "Soundbank build OK. \t\t\t[5 Mar 2026 9:04:05am]\n{version " + std::string(vtb::versionText) + " }\n");
 
-    bankMap.conversionDetails = {"Piano: loop moved", "Piano: bits reduced"};
+    bankMap.conversionDetails.add("Piano: loop moved");
+    bankMap.conversionDetails.add("Piano: bits reduced");
     bankMap.conversionDetailsInstrumentCount = 1;
     EXPECT_EQ(composeBuildOk(bankMap, now, begin),
               "Soundbank build OK. \t\t\t[5 Mar 2026 9:04:05am ; begin at 5 Mar 2026 9:03:00am]\n"
@@ -38,7 +39,7 @@ TEST(BuildOkLogTest, StampVersionAndConversionDetails) {
 TEST(BuildOkLogTest, ReplacesTheLogWithTheCurrentTime) {
     test::ScratchDirectory scratch;
     scratch.write("bank.log", "an issue log of an earlier run that was a good deal longer");
-    BankMap bankMap;
+    Diagnostics bankMap;
     ASSERT_TRUE(writeBuildOk(bankMap, scratch.file("bank.log"), begin));
     const std::string written = scratch.read("bank.log");
     const std::string tail = " ; begin at 5 Mar 2026 9:03:00am]\r\n{version " + std::string(vtb::versionText) + " }\r\n";
@@ -48,17 +49,17 @@ TEST(BuildOkLogTest, ReplacesTheLogWithTheCurrentTime) {
 }
 
 TEST(NandReportTest, HeadingDependsOnTheResultAndTheLineCount) {
-    BankMap bankMap;
+    Diagnostics bankMap;
     EXPECT_FALSE(composeNandReport(bankMap, now, begin, 2).has_value());
 
     const std::string heading =
         "\t\t\t\t\t[5 Mar 2026 9:04:05am ; begin at 5 Mar 2026 9:03:00am]\n{version " + std::string(vtb::versionText) + " }\n";
-    bankMap.addNandLine("first report");
+    bankMap.nandLines.add("first report");
     EXPECT_EQ(composeNandReport(bankMap, now, begin, 1),
               heading + "\nInformation about soundbank\n------\nfirst report\n");
     EXPECT_EQ(composeNandReport(bankMap, now, begin, 2),
               heading + "\nIssue about soundbank\n------\nfirst report\n");
-    bankMap.addNandLine("second report");
+    bankMap.nandLines.add("second report");
     EXPECT_EQ(composeNandReport(bankMap, now, "", 2),
               "\t\t\t\t\t[5 Mar 2026 9:04:05am]\n{version " + std::string(vtb::versionText) + " }\n"
               "\n2 Issues about soundbank\n------\nfirst report\nsecond report\n");
@@ -67,7 +68,7 @@ TEST(NandReportTest, HeadingDependsOnTheResultAndTheLineCount) {
 TEST(NandReportTest, NoLinesLeavesTheFileAlone) {
     test::ScratchDirectory scratch;
     scratch.write("bank_NDF2k.tsv", "kept");
-    BankMap bankMap;
+    Diagnostics bankMap;
     EXPECT_TRUE(writeNandReport(bankMap, scratch.file("bank_NDF2k.tsv"), begin, 1));
     EXPECT_EQ(scratch.read("bank_NDF2k.tsv"), "kept");
 }

@@ -4,6 +4,7 @@
 // from it.
 
 #include "bank/BankMap.h"
+#include "bank/Diagnostics.h"
 #include "bank/DirectoryList.h"
 #include "bank/Drumset.h"
 #include "bank/InstrumentRegistry.h"
@@ -19,8 +20,8 @@ namespace vtb::test {
 struct PipelineContextObjects {
     PipelineContextObjects()
         : bank(drumset), job(bank, drumset),
-          context{job, settings, registry, bankMap, directories, partDirectories, tunings, {}, {}, {}, true,
-                  [] { return false; }} {
+          context{job,    settings, registry, bankMap, diagnostics, directories, partDirectories,
+                  tunings, {},      {},       {},      true,        [] { return false; }} {
         context.bankPath = scratch.file("bank.vtb");
         context.base = scratch.file("bank");
     }
@@ -31,7 +32,8 @@ struct PipelineContextObjects {
     CompileJob job;
     CompileSettings settings;
     InstrumentRegistry registry;
-    BankMap bankMap;
+    Diagnostics diagnostics;
+    BankMap bankMap{diagnostics};
     DirectoryList directories;
     DirectoryList partDirectories;
     TuningList tunings;
