@@ -4,8 +4,8 @@
 #include "FakeLibrary.h"
 #include "platform/Version.h"
 
-#include "frontend/CompilerLibTest.h"
-#include "frontend/GUI_CompilerLibTest.h"
+#include "frontend/CompileWindow.h"
+#include "frontend/CompileWindowContent.h"
 #include "frontend/VeltobankcompilerApplication.h"
 
 #include <QApplication>
@@ -51,11 +51,11 @@ std::string utf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-bool isIdle(GUI_CompilerLibTest& content) {
+bool isIdle(CompileWindowContent& content) {
     return content.browseButton().isVisibleTo(&content) && !content.cancelButton().isVisibleTo(&content);
 }
 
-bool isRunning(GUI_CompilerLibTest& content) {
+bool isRunning(CompileWindowContent& content) {
     return !content.browseButton().isVisibleTo(&content) && content.cancelButton().isVisibleTo(&content);
 }
 
@@ -83,12 +83,12 @@ class CompileWindowTest : public QObject {
     void closingTheWindowStopsARunningCompilation();
 
   private:
-    std::unique_ptr<GUI_CompilerLibTest> content_;
+    std::unique_ptr<CompileWindowContent> content_;
 };
 
 void CompileWindowTest::init() {
     fake::library().reset();
-    content_ = std::make_unique<GUI_CompilerLibTest>(fake::entryPoints());
+    content_ = std::make_unique<CompileWindowContent>(fake::entryPoints());
 }
 
 void CompileWindowTest::cleanup() {
@@ -101,7 +101,7 @@ void CompileWindowTest::cleanup() {
 void CompileWindowTest::windowShowsThePartsWhereTheyBelong() {
     VeltobankcompilerApplication application(fake::entryPoints());
     application.initialise({});
-    CompilerLibTest* window = application.mainWindow();
+    CompileWindow* window = application.mainWindow();
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Velto Bank Compiler SE ") + QLatin1String(vtb::versionText));
@@ -113,7 +113,7 @@ void CompileWindowTest::windowShowsThePartsWhereTheyBelong() {
     QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
 
-    GUI_CompilerLibTest& content = window->content();
+    CompileWindowContent& content = window->content();
     QCOMPARE(content.geometry(), QRect(0, 0, 332, 400));
     QCOMPARE(content.palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(content.acceptDrops());
@@ -170,7 +170,7 @@ void CompileWindowTest::commandLineStartsACompilationAtOnce() {
     {
         VeltobankcompilerApplication application(fake::entryPoints());
         application.initialise({"\"" + legacyList + "\""});
-        GUI_CompilerLibTest& content = application.mainWindow()->content();
+        CompileWindowContent& content = application.mainWindow()->content();
         QVERIFY(content.worker() != nullptr);
         QVERIFY(content.isTimerRunning());
         QVERIFY(content.worker()->wait(10000));
@@ -180,7 +180,7 @@ void CompileWindowTest::commandLineStartsACompilationAtOnce() {
     fake::library().reset();
     VeltobankcompilerApplication application(fake::entryPoints());
     application.initialise({scratch.filePath("x.vtb")});
-    GUI_CompilerLibTest& content = application.mainWindow()->content();
+    CompileWindowContent& content = application.mainWindow()->content();
     QVERIFY(content.worker() == nullptr);
     QVERIFY(!content.isTimerRunning());
     QVERIFY(isIdle(content));
@@ -250,6 +250,10 @@ void CompileWindowTest::browseCompilesTheChosenFile() {
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
         directory = dialog->directory().absolutePath();
+        // selectFile() leaves the file name field alone while that field has the focus, and the
+        // dialog gives it the focus at some point after it is shown.
+        if (QWidget* focused = dialog->focusWidget())
+            focused->clearFocus();
         dialog->selectFile(bank);
         if (dialog->selectedFiles() == QStringList{bank}) {
             chooserWatch.stop();
@@ -372,7 +376,7 @@ void CompileWindowTest::cancelShowsFailureAtTheNextTickWhileTheLibraryIsBusy() {
     // The library returns later (here even with success): no second message.
     library.release();
     QVERIFY(content_->worker()->wait(10000));
-    QTest::qWait(4 * GUI_CompilerLibTest::timerPeriodMilliseconds);
+    QTest::qWait(4 * CompileWindowContent::timerPeriodMilliseconds);
     QCOMPARE(shownMessageBoxes().size(), 1);
     QVERIFY(isIdle(*content_));
 }
