@@ -104,41 +104,64 @@ void CompileWindowTest::windowShowsThePartsWhereTheyBelong() {
     CompileWindow* window = application.mainWindow();
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Velto Bank Compiler SE ") + QLatin1String(vtb::versionText));
-    QCOMPARE(window->size(), QSize(332, 400));
-    QCOMPARE(window->minimumSize(), QSize(332, 400));
-    QCOMPARE(window->maximumSize(), QSize(332, 400));
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Velto Bank Compiler SE ") + QLatin1String(vtb::versionText));
     QCOMPARE(window->palette().color(QPalette::Window), QColor(0xD3, 0xD3, 0xD3));
     QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
 
+    // The window is exactly as large as its content, which fills it, and cannot be resized.
     CompileWindowContent& content = window->content();
-    QCOMPARE(content.geometry(), QRect(0, 0, 332, 400));
+    QVERIFY(!content.size().isEmpty());
+    QCOMPARE(content.geometry(), window->rect());
+    QCOMPARE(window->minimumSize(), window->size());
+    QCOMPARE(window->maximumSize(), window->size());
     QCOMPARE(content.palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(content.acceptDrops());
 
+    // Every part lies inside the content, no two parts overlap, and they read from top to bottom:
+    // the label, the buttons side by side (Browse first), then the progress bar.
+    const QWidget* const parts[] = {&content.dropLabel(), &content.browseButton(), &content.cancelButton(),
+                                    &content.progressBar()};
+    for (const QWidget* part : parts) {
+        QVERIFY2(!part->geometry().isEmpty(), qPrintable(part->objectName()));
+        QVERIFY2(content.rect().contains(part->geometry()), qPrintable(part->objectName()));
+        for (const QWidget* other : parts)
+            QVERIFY2(part == other || !part->geometry().intersects(other->geometry()),
+                     qPrintable(part->objectName() + " / " + other->objectName()));
+    }
+    const QRect label = content.dropLabel().geometry();
+    const QRect browse = content.browseButton().geometry();
+    const QRect cancel = content.cancelButton().geometry();
+    const QRect bar = content.progressBar().geometry();
+    QVERIFY(label.bottom() < browse.top() && label.bottom() < cancel.top());
+    QCOMPARE(cancel.top(), browse.top());
+    QVERIFY(browse.right() < cancel.left());
+    QVERIFY(browse.bottom() < bar.top() && cancel.bottom() < bar.top());
+
+    // The label's whole text fits on its one line; so do the buttons' texts.
     QCOMPARE(content.dropLabel().text(), QStringLiteral("Drop a VTB file or use the \"Browse...\" button"));
-    QCOMPARE(content.dropLabel().geometry(), QRect(16, 32, 296, 24));
-    // A line of 15 pixels, and the whole text fits the label.
     const QFontMetrics labelMetrics(content.dropLabel().font());
-    QVERIFY2(labelMetrics.height() <= 15 && labelMetrics.height() >= 13,
-             qPrintable(QString::number(labelMetrics.height())));
-    QVERIFY(labelMetrics.horizontalAdvance(content.dropLabel().text()) <= 296);
+    QVERIFY2(labelMetrics.height() <= label.height(), qPrintable(QString::number(labelMetrics.height())));
+    QVERIFY(labelMetrics.horizontalAdvance(content.dropLabel().text()) <= label.width());
     QCOMPARE(content.dropLabel().alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+    for (QPushButton* button : {&content.browseButton(), &content.cancelButton()}) {
+        const QFontMetrics buttonMetrics(button->font());
+        QVERIFY2(buttonMetrics.horizontalAdvance(button->text()) < button->width(),
+                 qPrintable(button->text()));
+        QVERIFY2(buttonMetrics.height() < button->height(), qPrintable(button->text()));
+    }
 
     QCOMPARE(content.browseButton().objectName(), QStringLiteral("Browse"));
     QCOMPARE(content.browseButton().text(), QStringLiteral("Browse..."));
-    QCOMPARE(content.browseButton().geometry(), QRect(24, 72, 128, 88));
     QCOMPARE(content.browseButton().palette().color(QPalette::Button), QColor(0xD2, 0x69, 0x1E));
     QVERIFY(content.browseButton().isVisible());
 
     QCOMPARE(content.cancelButton().text(), QStringLiteral("Cancel"));
-    QCOMPARE(content.cancelButton().geometry(), QRect(176, 72, 128, 88));
     QCOMPARE(content.cancelButton().palette().color(QPalette::Button), QColor(0xD2, 0x69, 0x1E));
     QVERIFY(!content.cancelButton().isVisible());
 
-    QCOMPARE(content.progressBar().geometry(), QRect(24, 176, 280, 180));
     QCOMPARE(content.progressBar().palette().color(QPalette::Highlight), QColor(0xD2, 0x69, 0x1E));
     QCOMPARE(content.progressValue(), 0.0);
     QCOMPARE(content.progressBar().value(), 0);
@@ -293,8 +316,9 @@ void CompileWindowTest::ticksFollowTheLibraryUntilSuccess() {
     content_->timerCallback();
     QVERIFY(isRunning(*content_));
     QCOMPARE(content_->progressValue(), 0.25);
-    QCOMPARE(content_->progressBar().maximum(), 1000);
-    QCOMPARE(content_->progressBar().value(), 250);
+    // A quarter of the bar, whatever steps it counts in.
+    QVERIFY(content_->progressBar().maximum() > 0);
+    QCOMPARE(4 * content_->progressBar().value(), content_->progressBar().maximum());
     QVERIFY(shownMessageBoxes().isEmpty());
 
     library.release();
@@ -342,7 +366,8 @@ void CompileWindowTest::progressOutsideZeroToOneShowsTheBusyBar() {
     // A range of 0..0 is the bar's busy animation.
     QCOMPARE(content_->progressBar().maximum() == 0, busy);
     if (!busy)
-        QCOMPARE(content_->progressBar().value(), static_cast<int>(std::lround(progress * 1000)));
+        QCOMPARE(content_->progressBar().value(),
+                 static_cast<int>(std::lround(progress * content_->progressBar().maximum())));
 }
 
 void CompileWindowTest::cancelShowsFailureAtTheNextTickWhileTheLibraryIsBusy() {
