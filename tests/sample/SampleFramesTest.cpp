@@ -28,7 +28,8 @@ std::string floats(std::initializer_list<float> values) {
 class ReadSampleFramesTest : public ::testing::Test {
 protected:
     test::ScratchDirectory scratch;
-    const std::string pcm = scratch.write("pcm.wav", test::wavFile({1, 1, 16}, test::pcmBytes(16, {0, 1, -1, 32767, -32768, 1000})));
+    const std::string pcm = scratch.write(
+        "pcm.wav", test::wavFile({1, 1, 16}, test::pcmBytes(16, {0, 1, -1, 32767, -32768, 1000})));
 };
 
 TEST_F(ReadSampleFramesTest, PcmFramesAreLeftJustified32BitValues) {
@@ -50,7 +51,8 @@ TEST_F(ReadSampleFramesTest, TheReadIsClippedToTheFramesOfTheFile) {
 }
 
 TEST_F(ReadSampleFramesTest, FloatSamplesAreClampedScaledAndRounded) {
-    const std::string path = scratch.write("float.wav", test::wavFile({3, 1, 32}, floats({0.5f, 1.5f, -2.0f, -0.25f})));
+    const std::string path =
+        scratch.write("float.wav", test::wavFile({3, 1, 32}, floats({0.5f, 1.5f, -2.0f, -0.25f})));
     const auto frames = readSampleFrames(path, 0, 4);
     ASSERT_TRUE(frames.has_value());
     const std::vector<std::int32_t> expected{1073741824, 2147483647, -2147483647, -536870912};

@@ -214,7 +214,8 @@ TEST(SamplePropertiesTest, FileUnityNoteWinsOverTheNameButNotOverATag) {
     ASSERT_TRUE(fromTag.has_value());
     EXPECT_EQ(fromTag->unityNote, 70);
     // A note beyond the MIDI range in the chunk counts as none.
-    const std::string outOfRange = test::silentPcm16Wav(100, test::riffChunk("smpl", test::samplerBody(300, 0, {})));
+    const std::string outOfRange =
+        test::silentPcm16Wav(100, test::riffChunk("smpl", test::samplerBody(300, 0, {})));
     EXPECT_EQ(readSamplePropertiesFromMemory(outOfRange, "Flute C3.wav", false)->unityNote, 60);
 }
 
@@ -251,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(LoopRuleTest, AppliesTheLoopRules) {
     const LoopCase& c = GetParam();
-    const std::string wav = test::silentPcm16Wav(c.length, test::riffChunk("smpl", test::samplerBody(60, 0, {c.loop})));
+    const std::string wav =
+        test::silentPcm16Wav(c.length, test::riffChunk("smpl", test::samplerBody(60, 0, {c.loop})));
     const auto properties = readSamplePropertiesFromMemory(wav, "loop.wav", c.playBothLoopPoints);
     ASSERT_TRUE(properties.has_value());
     EXPECT_EQ(properties->loopType, c.loopType);
@@ -320,7 +322,8 @@ TEST(SamplePropertiesTest, AiffSustainLoops) {
 
 TEST(SamplePropertiesTest, ASamplerChunkCutShortOfItsLoopHasNoLoop) {
     // The chunk claims one loop but ends after its header.
-    const std::string wav = test::silentPcm16Wav(500, test::riffChunk("smpl", test::samplerBody(60, 0x40000000u, {}, 1)));
+    const std::string wav =
+        test::silentPcm16Wav(500, test::riffChunk("smpl", test::samplerBody(60, 0x40000000u, {}, 1)));
     const auto properties = readSamplePropertiesFromMemory(wav, "cut.wav", false);
     ASSERT_TRUE(properties.has_value());
     EXPECT_EQ(properties->fineTune, 25);
