@@ -17,8 +17,8 @@ QString VeltobankcompilerApplication::windowTitle() {
 
 void VeltobankcompilerApplication::initialise(const QStringList& arguments) {
     const QString bankPath = compilationPathFromCommandLine(arguments);
-    mainWindow_ = std::make_unique<CompilerLibTest>(windowTitle(), entries_, bankPath);
-    connect(mainWindow_.get(), &CompilerLibTest::closeRequested, this,
+    mainWindow_ = std::make_unique<CompileWindow>(windowTitle(), entries_, bankPath);
+    connect(mainWindow_.get(), &CompileWindow::closeRequested, this,
             &VeltobankcompilerApplication::quitRequested);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The application object: names the program and owns its one window.
 
+#include "frontend/CompileWindow.h"
 #include "frontend/CompilerEntryPoints.h"
 #include "platform/Version.h"
-#include "frontend/CompilerLibTest.h"
 
 #include <QObject>
 #include <QString>
@@ -30,14 +30,14 @@ class VeltobankcompilerApplication : public QObject {
     void initialise(const QStringList& arguments);
     void shutdown();
 
-    [[nodiscard]] CompilerLibTest* mainWindow() const { return mainWindow_.get(); }
+    [[nodiscard]] CompileWindow* mainWindow() const { return mainWindow_.get(); }
 
   signals:
     void quitRequested();
 
   private:
     const CompilerEntryPoints entries_;
-    std::unique_ptr<CompilerLibTest> mainWindow_;
+    std::unique_ptr<CompileWindow> mainWindow_;
 };
 
 } // namespace vtb::frontend

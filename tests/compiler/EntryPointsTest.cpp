@@ -1,10 +1,15 @@
 #include "include/vtblib.h"
 
 #include "support/ScratchDirectory.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -13,6 +18,22 @@ std::size_t entriesIn(const std::string& directory) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(directory))
         ++count;
     return count;
+}
+
+// A bank of one instrument on a short 16-bit sample, everything beside the bank file named
+// `bankName`: it loads and compiles, so a compilation can only fail for the reason a test gives it.
+std::string writeCompilableBank(const vtb::test::ScratchDirectory& scratch, const std::string& bankName) {
+    std::vector<int> ramp;
+    for (int frame = 0; frame < 64; ++frame)
+        ramp.push_back(100 * frame - 3000);
+    scratch.write("tone.wav", vtb::test::pcmWav(1, 16, ramp, 48000));
+    scratch.write("one.vti", R"(<instrument Version="2.03"><Layer><Split Algorithm="Sample" StartNote="1" )"
+                             R"(EndNote="127"><Wave SampleName="tone.wav" SamplePath="."/></Split></Layer>)"
+                             R"(</instrument>)");
+    return scratch.write(bankName,
+                         R"(<soundbank Version="1.05" TargetFormat="SNDD" StartAddress="80000">)"
+                         R"(<InstrumentList MultiSelection="0"><Instrument Name="one" Path="." )"
+                         R"(Active="1"/></InstrumentList><DrumsetList MultiSelection="0"/></soundbank>)");
 }
 
 TEST(EntryPointsTest, WithoutACompilationTheQueriesAnswerMinusOne) {
@@ -41,23 +62,46 @@ TEST(EntryPointsTest, NewerBankFailsToLoadAndWritesNothing) {
     EXPECT_EQ(entriesIn(scratch.path()), 1u);
 }
 
-TEST(EntryPointsTest, AbortBeforeACompilationDoesNotCarryOver) {
+TEST(EntryPointsTest, AbortWithoutACompilationDoesNotStopTheNextOne) {
     vtb::test::ScratchDirectory scratch;
+    const std::string bank = writeCompilableBank(scratch, "bank.vtb");
     veltoAbortCompilation();
-    // A bank that is not XML fails to load: the job existed and is gone again.
-    const std::string bank = scratch.write("bank.vtb", "not a bank");
-    EXPECT_FALSE(veltoCompile(bank.c_str()));
+    EXPECT_TRUE(veltoCompile(bank.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(scratch.file("bank.bin")));
     EXPECT_EQ(veltoGetProgress(), -1.0);
     EXPECT_EQ(veltoGetFinalStageNb(), -1);
 }
 
+TEST(EntryPointsTest, AbortStopsOnlyTheCompilationItWasAskedFor) {
+    vtb::test::ScratchDirectory scratch;
+    const std::string bank = writeCompilableBank(scratch, "bank.vtb");
+    // Asks for the abort over and over while a compilation runs, until one has stopped; where the
+    // requests fall depends on scheduling, so a few attempts are allowed.
+    bool stopped = false;
+    for (int attempt = 0; attempt < 20 && !stopped; ++attempt) {
+        std::atomic<bool> compiling{true};
+        std::thread aborter([&compiling] {
+            while (compiling.load())
+                veltoAbortCompilation();
+        });
+        stopped = !veltoCompile(bank.c_str());
+        compiling = false;
+        aborter.join();
+    }
+    ASSERT_TRUE(stopped) << "no compilation was stopped by the abort requests";
+
+    std::filesystem::remove(scratch.file("bank.bin"));
+    EXPECT_TRUE(veltoCompile(bank.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(scratch.file("bank.bin")));
+}
+
 TEST(EntryPointsTest, NonAsciiPathReachesTheFileSystem) {
     vtb::test::ScratchDirectory scratch;
-    // A refused bank under a non-ASCII name: loading it at all shows the path was found (a missing file
-    // would fail the same way, so the proof is that a file under the same name in ASCII is not needed).
-    const std::string bank = scratch.write("Kl\xC3\xA4nge \xE2\x99\xAB.vtb", R"(<soundbank Version="1.05"/>)");
-    ASSERT_TRUE(std::filesystem::exists(std::filesystem::u8path(bank)));
-    EXPECT_FALSE(veltoCompile(bank.c_str()));
+    // The bank compiles only when its file is found under this name, and its outputs carry the name.
+    const std::string name = "Kl\xC3\xA4nge \xE2\x99\xAB";
+    const std::string bank = writeCompilableBank(scratch, name + ".vtb");
+    EXPECT_TRUE(veltoCompile(bank.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(scratch.file(name + ".bin")));
     EXPECT_EQ(veltoGetStage(), -1);
 }
 

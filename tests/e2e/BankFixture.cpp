@@ -2,30 +2,16 @@
 #include "platform/Version.h"
 
 #include "compiler/CompileService.h"
-
-#include <sndfile.h>
+#include "support/WavFiles.h"
 
 #include <filesystem>
-#include <stdexcept>
 
 namespace vtb::test {
 
 namespace {
 
-void writeWav(const std::string& path, int format, int channels, const void* bytes, sf_count_t byteCount) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        throw std::runtime_error("cannot write " + path);
-    const sf_count_t written = sf_write_raw(file, bytes, byteCount);
-    sf_close(file);
-    if (written != byteCount)
-        throw std::runtime_error("short write to " + path);
-}
+// The rate the splits name (SampleRate="48000") and the instruments target.
+constexpr std::uint32_t sampleRate = 48000;
 
 // The attributes that decide the layout of a split's parameter area: no LFO amount, no envelope 3
 // amount, no keyboard table and one envelope with the document defaults. Envelope 1 and modulator 0
@@ -71,30 +57,16 @@ std::string withCrLf(const std::string& text) {
 
 void BankFixture::writeWav16(const std::string& file, const std::vector<std::int16_t>& samples, int channels,
                              const std::string& directory) const {
-    std::vector<unsigned char> bytes;
-    for (std::int16_t sample : samples) {
-        const auto value = static_cast<std::uint16_t>(sample);
-        bytes.push_back(static_cast<unsigned char>(value & 0xFF));
-        bytes.push_back(static_cast<unsigned char>(value >> 8));
-    }
-    writeWav(scratch.file(directory + "/" + file), SF_FORMAT_PCM_16, channels, bytes.data(),
-             static_cast<sf_count_t>(bytes.size()));
+    scratch.write(directory + "/" + file,
+                  pcmWav(channels, 16, std::vector<int>(samples.begin(), samples.end()), sampleRate));
 }
 
 void BankFixture::writeWav24(const std::string& file, const std::vector<std::int32_t>& samples) const {
-    std::vector<unsigned char> bytes;
-    for (std::int32_t sample : samples) {
-        const auto value = static_cast<std::uint32_t>(sample);
-        for (int shift = 0; shift < 24; shift += 8)
-            bytes.push_back(static_cast<unsigned char>((value >> shift) & 0xFF));
-    }
-    writeWav(scratch.file("smp/" + file), SF_FORMAT_PCM_24, 1, bytes.data(),
-             static_cast<sf_count_t>(bytes.size()));
+    scratch.write("smp/" + file, pcmWav(1, 24, std::vector<int>(samples.begin(), samples.end()), sampleRate));
 }
 
 void BankFixture::writeWav8(const std::string& file, const std::vector<std::uint8_t>& bytes) const {
-    writeWav(scratch.file("smp/" + file), SF_FORMAT_PCM_U8, 1, bytes.data(),
-             static_cast<sf_count_t>(bytes.size()));
+    scratch.write("smp/" + file, wavFile({1, 1, 8, sampleRate}, std::string(bytes.begin(), bytes.end())));
 }
 
 void BankFixture::writeInstrument(const std::string& directory, const std::string& name,

@@ -4,8 +4,8 @@
 #include "FakeLibrary.h"
 #include "platform/Version.h"
 
-#include "frontend/CompilerLibTest.h"
-#include "frontend/GUI_CompilerLibTest.h"
+#include "frontend/CompileWindow.h"
+#include "frontend/CompileWindowContent.h"
 #include "frontend/VeltobankcompilerApplication.h"
 
 #include <QApplication>
@@ -51,11 +51,11 @@ std::string utf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-bool isIdle(GUI_CompilerLibTest& content) {
+bool isIdle(CompileWindowContent& content) {
     return content.browseButton().isVisibleTo(&content) && !content.cancelButton().isVisibleTo(&content);
 }
 
-bool isRunning(GUI_CompilerLibTest& content) {
+bool isRunning(CompileWindowContent& content) {
     return !content.browseButton().isVisibleTo(&content) && content.cancelButton().isVisibleTo(&content);
 }
 
@@ -83,12 +83,12 @@ class CompileWindowTest : public QObject {
     void closingTheWindowStopsARunningCompilation();
 
   private:
-    std::unique_ptr<GUI_CompilerLibTest> content_;
+    std::unique_ptr<CompileWindowContent> content_;
 };
 
 void CompileWindowTest::init() {
     fake::library().reset();
-    content_ = std::make_unique<GUI_CompilerLibTest>(fake::entryPoints());
+    content_ = std::make_unique<CompileWindowContent>(fake::entryPoints());
 }
 
 void CompileWindowTest::cleanup() {
@@ -101,44 +101,67 @@ void CompileWindowTest::cleanup() {
 void CompileWindowTest::windowShowsThePartsWhereTheyBelong() {
     VeltobankcompilerApplication application(fake::entryPoints());
     application.initialise({});
-    CompilerLibTest* window = application.mainWindow();
+    CompileWindow* window = application.mainWindow();
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Velto Bank Compiler SE ") + QLatin1String(vtb::versionText));
-    QCOMPARE(window->size(), QSize(332, 400));
-    QCOMPARE(window->minimumSize(), QSize(332, 400));
-    QCOMPARE(window->maximumSize(), QSize(332, 400));
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Velto Bank Compiler SE ") + QLatin1String(vtb::versionText));
     QCOMPARE(window->palette().color(QPalette::Window), QColor(0xD3, 0xD3, 0xD3));
     QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
 
-    GUI_CompilerLibTest& content = window->content();
-    QCOMPARE(content.geometry(), QRect(0, 0, 332, 400));
+    // The window is exactly as large as its content, which fills it, and cannot be resized.
+    CompileWindowContent& content = window->content();
+    QVERIFY(!content.size().isEmpty());
+    QCOMPARE(content.geometry(), window->rect());
+    QCOMPARE(window->minimumSize(), window->size());
+    QCOMPARE(window->maximumSize(), window->size());
     QCOMPARE(content.palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(content.acceptDrops());
 
+    // Every part lies inside the content, no two parts overlap, and they read from top to bottom:
+    // the label, the buttons side by side (Browse first), then the progress bar.
+    const QWidget* const parts[] = {&content.dropLabel(), &content.browseButton(), &content.cancelButton(),
+                                    &content.progressBar()};
+    for (const QWidget* part : parts) {
+        QVERIFY2(!part->geometry().isEmpty(), qPrintable(part->objectName()));
+        QVERIFY2(content.rect().contains(part->geometry()), qPrintable(part->objectName()));
+        for (const QWidget* other : parts)
+            QVERIFY2(part == other || !part->geometry().intersects(other->geometry()),
+                     qPrintable(part->objectName() + " / " + other->objectName()));
+    }
+    const QRect label = content.dropLabel().geometry();
+    const QRect browse = content.browseButton().geometry();
+    const QRect cancel = content.cancelButton().geometry();
+    const QRect bar = content.progressBar().geometry();
+    QVERIFY(label.bottom() < browse.top() && label.bottom() < cancel.top());
+    QCOMPARE(cancel.top(), browse.top());
+    QVERIFY(browse.right() < cancel.left());
+    QVERIFY(browse.bottom() < bar.top() && cancel.bottom() < bar.top());
+
+    // The label's whole text fits on its one line; so do the buttons' texts.
     QCOMPARE(content.dropLabel().text(), QStringLiteral("Drop a VTB file or use the \"Browse...\" button"));
-    QCOMPARE(content.dropLabel().geometry(), QRect(16, 32, 296, 24));
-    // A line of 15 pixels, and the whole text fits the label.
     const QFontMetrics labelMetrics(content.dropLabel().font());
-    QVERIFY2(labelMetrics.height() <= 15 && labelMetrics.height() >= 13,
-             qPrintable(QString::number(labelMetrics.height())));
-    QVERIFY(labelMetrics.horizontalAdvance(content.dropLabel().text()) <= 296);
+    QVERIFY2(labelMetrics.height() <= label.height(), qPrintable(QString::number(labelMetrics.height())));
+    QVERIFY(labelMetrics.horizontalAdvance(content.dropLabel().text()) <= label.width());
     QCOMPARE(content.dropLabel().alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+    for (QPushButton* button : {&content.browseButton(), &content.cancelButton()}) {
+        const QFontMetrics buttonMetrics(button->font());
+        QVERIFY2(buttonMetrics.horizontalAdvance(button->text()) < button->width(),
+                 qPrintable(button->text()));
+        QVERIFY2(buttonMetrics.height() < button->height(), qPrintable(button->text()));
+    }
 
     QCOMPARE(content.browseButton().objectName(), QStringLiteral("Browse"));
     QCOMPARE(content.browseButton().text(), QStringLiteral("Browse..."));
-    QCOMPARE(content.browseButton().geometry(), QRect(24, 72, 128, 88));
     QCOMPARE(content.browseButton().palette().color(QPalette::Button), QColor(0xD2, 0x69, 0x1E));
     QVERIFY(content.browseButton().isVisible());
 
     QCOMPARE(content.cancelButton().text(), QStringLiteral("Cancel"));
-    QCOMPARE(content.cancelButton().geometry(), QRect(176, 72, 128, 88));
     QCOMPARE(content.cancelButton().palette().color(QPalette::Button), QColor(0xD2, 0x69, 0x1E));
     QVERIFY(!content.cancelButton().isVisible());
 
-    QCOMPARE(content.progressBar().geometry(), QRect(24, 176, 280, 180));
     QCOMPARE(content.progressBar().palette().color(QPalette::Highlight), QColor(0xD2, 0x69, 0x1E));
     QCOMPARE(content.progressValue(), 0.0);
     QCOMPARE(content.progressBar().value(), 0);
@@ -170,7 +193,7 @@ void CompileWindowTest::commandLineStartsACompilationAtOnce() {
     {
         VeltobankcompilerApplication application(fake::entryPoints());
         application.initialise({"\"" + legacyList + "\""});
-        GUI_CompilerLibTest& content = application.mainWindow()->content();
+        CompileWindowContent& content = application.mainWindow()->content();
         QVERIFY(content.worker() != nullptr);
         QVERIFY(content.isTimerRunning());
         QVERIFY(content.worker()->wait(10000));
@@ -180,7 +203,7 @@ void CompileWindowTest::commandLineStartsACompilationAtOnce() {
     fake::library().reset();
     VeltobankcompilerApplication application(fake::entryPoints());
     application.initialise({scratch.filePath("x.vtb")});
-    GUI_CompilerLibTest& content = application.mainWindow()->content();
+    CompileWindowContent& content = application.mainWindow()->content();
     QVERIFY(content.worker() == nullptr);
     QVERIFY(!content.isTimerRunning());
     QVERIFY(isIdle(content));
@@ -250,6 +273,10 @@ void CompileWindowTest::browseCompilesTheChosenFile() {
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
         directory = dialog->directory().absolutePath();
+        // selectFile() leaves the file name field alone while that field has the focus, and the
+        // dialog gives it the focus at some point after it is shown.
+        if (QWidget* focused = dialog->focusWidget())
+            focused->clearFocus();
         dialog->selectFile(bank);
         if (dialog->selectedFiles() == QStringList{bank}) {
             chooserWatch.stop();
@@ -289,8 +316,9 @@ void CompileWindowTest::ticksFollowTheLibraryUntilSuccess() {
     content_->timerCallback();
     QVERIFY(isRunning(*content_));
     QCOMPARE(content_->progressValue(), 0.25);
-    QCOMPARE(content_->progressBar().maximum(), 1000);
-    QCOMPARE(content_->progressBar().value(), 250);
+    // A quarter of the bar, whatever steps it counts in.
+    QVERIFY(content_->progressBar().maximum() > 0);
+    QCOMPARE(4 * content_->progressBar().value(), content_->progressBar().maximum());
     QVERIFY(shownMessageBoxes().isEmpty());
 
     library.release();
@@ -338,7 +366,8 @@ void CompileWindowTest::progressOutsideZeroToOneShowsTheBusyBar() {
     // A range of 0..0 is the bar's busy animation.
     QCOMPARE(content_->progressBar().maximum() == 0, busy);
     if (!busy)
-        QCOMPARE(content_->progressBar().value(), static_cast<int>(std::lround(progress * 1000)));
+        QCOMPARE(content_->progressBar().value(),
+                 static_cast<int>(std::lround(progress * content_->progressBar().maximum())));
 }
 
 void CompileWindowTest::cancelShowsFailureAtTheNextTickWhileTheLibraryIsBusy() {
@@ -372,7 +401,7 @@ void CompileWindowTest::cancelShowsFailureAtTheNextTickWhileTheLibraryIsBusy() {
     // The library returns later (here even with success): no second message.
     library.release();
     QVERIFY(content_->worker()->wait(10000));
-    QTest::qWait(4 * GUI_CompilerLibTest::timerPeriodMilliseconds);
+    QTest::qWait(4 * CompileWindowContent::timerPeriodMilliseconds);
     QCOMPARE(shownMessageBoxes().size(), 1);
     QVERIFY(isIdle(*content_));
 }

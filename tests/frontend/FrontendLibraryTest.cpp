@@ -1,7 +1,7 @@
 // The window wired to the real library: the table points at vtblib's functions, and a bank file
 // that cannot be compiled ends in "Compilation failed" without leaving files behind.
 
-#include "frontend/GUI_CompilerLibTest.h"
+#include "frontend/CompileWindowContent.h"
 #include "frontend/LibraryEntryPoints.h"
 
 #include <QApplication>
@@ -44,7 +44,7 @@ void FrontendLibraryTest::bankThatCannotBeCompiledEndsInFailure() {
     QVERIFY(scratch.isValid());
     QVERIFY(QDir(scratch.path()).mkdir("folder.vtb"));
 
-    GUI_CompilerLibTest content(vtblibEntryPoints());
+    CompileWindowContent content(vtblibEntryPoints());
     content.startCompilation(scratch.filePath(name));
     QVERIFY(content.worker()->wait(30000));
     content.timerCallback();

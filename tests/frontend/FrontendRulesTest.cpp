@@ -1,7 +1,7 @@
 // The command line, the drag test, the report removal and the single-instance lock.
 
 #include "frontend/CommandLine.h"
-#include "frontend/GUI_CompilerLibTest.h"
+#include "frontend/CompileWindowContent.h"
 #include "frontend/ReportRemoval.h"
 #include "frontend/SingleInstance.h"
 
@@ -112,7 +112,7 @@ void FrontendRulesTest::dragAcceptsExactlyOneVtbFile_data() {
 void FrontendRulesTest::dragAcceptsExactlyOneVtbFile() {
     QFETCH(QStringList, files);
     QFETCH(bool, accepted);
-    QCOMPARE(GUI_CompilerLibTest::isInterestedInFileDrag(files), accepted);
+    QCOMPARE(CompileWindowContent::isInterestedInFileDrag(files), accepted);
 
     QMimeData mimeData;
     QList<QUrl> urls;
@@ -120,16 +120,16 @@ void FrontendRulesTest::dragAcceptsExactlyOneVtbFile() {
         urls << QUrl::fromLocalFile(file);
     mimeData.setUrls(urls);
     if (files.isEmpty() || files.front().startsWith('/'))
-        QCOMPARE(GUI_CompilerLibTest::isInterestedInFileDrag(GUI_CompilerLibTest::draggedFiles(&mimeData)),
+        QCOMPARE(CompileWindowContent::isInterestedInFileDrag(CompileWindowContent::draggedFiles(&mimeData)),
                  accepted);
 }
 
 void FrontendRulesTest::dragRefusesNonLocalUrls() {
     QMimeData mimeData;
     mimeData.setUrls({QUrl("https://example.org/bank.vtb")});
-    QVERIFY(!GUI_CompilerLibTest::isInterestedInFileDrag(GUI_CompilerLibTest::draggedFiles(&mimeData)));
+    QVERIFY(!CompileWindowContent::isInterestedInFileDrag(CompileWindowContent::draggedFiles(&mimeData)));
     mimeData.setUrls({QUrl("https://example.org/x"), QUrl::fromLocalFile("/banks/a.vtb")});
-    QVERIFY(!GUI_CompilerLibTest::isInterestedInFileDrag(GUI_CompilerLibTest::draggedFiles(&mimeData)));
+    QVERIFY(!CompileWindowContent::isInterestedInFileDrag(CompileWindowContent::draggedFiles(&mimeData)));
 }
 
 void FrontendRulesTest::reportsRemovedAfterCompilation_data() {

@@ -7,49 +7,115 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vtb {
 namespace {
 
-TEST(ValueLimitsTest, RowsOfTheLimitTable) {
-    struct Case {
-        const char* element;
-        const char* attribute;
-        std::optional<double> minimum;
-        std::optional<double> maximum;
-    };
-    const Case cases[] = {
-        {"", "StartNote", 1.0, 127.0},
-        {"", "MaxVel", 1.0, 127.0},
-        {"Wave", "CoarseTune", -63.0, 63.0},
-        {"FM_Operator2", "FineTune", 0.0, 100.0},
-        {"FM_Operator4", "LFO1Amount", -7.938, 7.938},
-        {"FM_Operator1", "Amplitude", -96.0, 0.0},
-        {"OscAmp", "Amplitude", -96.0, 0.0},
-        {"Amplifier", "VelSlope", -2.0, 1.75},
-        {"Filter", "LFO2Amount", -1.0, 1.0},
-        {"Filter", "Env2Amount", 0.0, 1.0},
-        {"Filter", "ResoVelOffset", -128.0, 240.0},
-        {"Mixer", "FxSend", -96.0, 0.0},
-        {"Mixer", "Pan", -1.0, 1.0},
-        {"Envelope3", "Rate", 0.0, 1.0},
-        {"Envelope1", "SustainPoint", 0.0, 1.0},
-        {"LFO1", "Frequency", 0.0, 25.0825},
-        {"LFO2", "Delay", 0.0, 5014.0},
-        {"LFO2", "Attack", 0.0, 1280.0},
-        {"LFO1", "Waveform", 0.0, std::nullopt},
-        {"Wave", "SampleName", std::nullopt, std::nullopt},
-        {"OscAmp", "LFO2Amount", std::nullopt, std::nullopt},
-        {"Mixer", "Bogus", std::nullopt, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        const ValueLimits limits = valueLimits(c.element, c.attribute);
-        EXPECT_EQ(limits.minimum, c.minimum) << c.element << " " << c.attribute;
-        EXPECT_EQ(limits.maximum, c.maximum) << c.element << " " << c.attribute;
+// One attribute of a single-split instrument, changed from `start` by an amount that stays inside its
+// range and by amounts far past it in each direction; each change starts from a fresh instrument.
+struct RangeCase {
+    const char* name;
+    const char* algorithm; // of the split
+    const char* element;
+    int subIndex;
+    const char* attribute;
+    const char* start;
+    std::function<void(InstrumentDocument&, double)> change;
+    double insideChange;
+    const char* afterInsideChange;
+    // Where changes far upwards and far downwards stop: the limits the chip accepts, or the value moved
+    // by the whole change where the attribute has no limit on that side.
+    const char* afterLargeRaise;
+    const char* afterLargeLowering;
+    // Run on the new instrument before `start` is set.
+    std::function<void(InstrumentDocument&)> prepare = {};
+};
+
+void expectChangesStayInRange(const RangeCase& c) {
+    constexpr double farPastAnyLimit = 10000;
+    const std::pair<double, const char*> changes[] = {{c.insideChange, c.afterInsideChange},
+                                                      {farPastAnyLimit, c.afterLargeRaise},
+                                                      {-farPastAnyLimit, c.afterLargeLowering}};
+    for (const auto& [amount, expected] : changes) {
+        InstrumentDocument document;
+        ASSERT_EQ(document.addSplit(c.algorithm, 0, 1, 127), 0) << c.name;
+        if (c.prepare)
+            c.prepare(document);
+        document.setValue(0, 0, c.element, c.subIndex, c.attribute, c.start);
+        c.change(document, amount);
+        EXPECT_EQ(document.getValue(0, 0, c.element, c.subIndex, c.attribute), expected)
+            << c.name << ", changed by " << amount;
     }
+}
+
+std::function<void(InstrumentDocument&, double)> tuning(double TuningRecord::*component, double sign = 1) {
+    return [component, sign](InstrumentDocument& document, double amount) {
+        TuningRecord record;
+        record.*component = sign * amount;
+        applyTuning(document, record);
+    };
+}
+
+std::function<void(InstrumentDocument&, double)> offset(const char* element, const char* attribute,
+                                                        int subIndex = InstrumentDocument::none) {
+    return [=](InstrumentDocument& document, double amount) {
+        offsetAll(document, element, attribute, amount, subIndex);
+    };
+}
+
+TEST(TuningRangeTest, TuningStopsAtTheRangeTheChipAccepts) {
+    const int none = InstrumentDocument::none;
+    const RangeCase cases[] = {
+        {"volume", "Sample", "Mixer", none, "Volume", "-10", tuning(&TuningRecord::volume), 4, "-6", "0",
+         "-96"},
+        // With the automatic send off, the send is changed on its own rather than following the volume.
+        {"effect send", "Sample", "Mixer", none, "FxSend", "-10", tuning(&TuningRecord::fx), 4, "-6", "0",
+         "-96",
+         [](InstrumentDocument& document) {
+             document.setValue(0, 0, "Mixer", InstrumentDocument::none, "AutoFx", "0");
+         }},
+        {"pan", "Sample", "Mixer", none, "Pan", "0", tuning(&TuningRecord::pan), 0.25, "0.25", "1", "-1"},
+        // A positive decay shortens, lowering the rates; a rate that reaches 1 is stored as 0.99.
+        {"decay", "Sample", "Envelope1", 2, "Rate", "0.5", tuning(&TuningRecord::decay, -1), 0.25, "0.75",
+         "0.99", "0"},
+        {"sample coarse tune", "Sample", "Wave", none, "CoarseTune", "0", tuning(&TuningRecord::coarseTune),
+         5, "5", "63", "-63"},
+        {"sample fine tune", "Sample", "Wave", none, "FineTune", "50", tuning(&TuningRecord::fineTune), -10,
+         "40", "100", "0"},
+        {"operator coarse tune", "FM", "FM_Operator3", none, "CoarseTune", "0",
+         tuning(&TuningRecord::coarseTune), -5, "-5", "63", "-63"},
+        {"operator fine tune", "FM", "FM_Operator1", none, "FineTune", "50", tuning(&TuningRecord::fineTune),
+         10, "60", "100", "0"},
+    };
+    for (const RangeCase& c : cases)
+        expectChangesStayInRange(c);
+}
+
+TEST(TuningRangeTest, OffsetsOfOtherAttributesStopAtTheirRange) {
+    const int none = InstrumentDocument::none;
+    const RangeCase cases[] = {
+        {"velocity range of the split", "Sample", "", none, "MaxVel", "64", offset("", "MaxVel"), 10, "74",
+         "127", "1"},
+        {"operator LFO depth", "FM", "FM_Operator4", none, "LFO1Amount", "0",
+         offset("FM_Operator4", "LFO1Amount"), 1, "1", "7.938", "-7.938"},
+        {"velocity slope", "Sample", "Amplifier", none, "VelSlope", "0", offset("Amplifier", "VelSlope"), 1,
+         "1", "1.75", "-2"},
+        {"resonance velocity offset", "Sample", "Filter", none, "ResoVelOffset", "0",
+         offset("Filter", "ResoVelOffset"), 100, "100", "240", "-128"},
+        {"envelope level", "Sample", "Envelope1", 1, "Level", "0.5", offset("Envelope1", "Level", 1), 0.25,
+         "0.75", "1", "0"},
+        {"LFO frequency", "Sample", "LFO1", none, "Frequency", "3", offset("LFO1", "Frequency"), 1, "4",
+         "25.0825", "0"},
+        {"LFO delay", "Sample", "LFO2", none, "Delay", "0", offset("LFO2", "Delay"), 100, "100", "5014", "0"},
+        {"oscillator LFO depth has no limit", "Sample", "OscAmp", none, "LFO2Amount", "0",
+         offset("OscAmp", "LFO2Amount"), 1, "1", "10000", "-10000"},
+    };
+    for (const RangeCase& c : cases)
+        expectChangesStayInRange(c);
 }
 
 class TuningTest : public ::testing::Test {

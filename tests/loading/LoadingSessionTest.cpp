@@ -7,8 +7,8 @@
 #include "instrument/InstrumentDocument.h"
 
 #include "loading/LoadingTestSupport.h"
-#include "sample/SampleTestFiles.h"
 #include "support/ScratchDirectory.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,7 @@ TEST_F(LoadingSessionTest, DrumTuningReachesTheFourFmOperators) {
 }
 
 TEST_F(LoadingSessionTest, SamplesEnterThePoolUnderTheirHostPath) {
-    scratch.write("samples/Tone.wav", test::pcm16Wav(200, {}, 48000));
+    scratch.write("samples/Tone.wav", test::silentPcm16Wav(200, {}, 48000));
     // Saved on another system: a relative sample directory with the other separator, the file named in
     // another case.
     scratch.write("inst/Lead.vti", test::instrumentXml(test::layerXml(
@@ -170,7 +170,7 @@ TEST_F(LoadingSessionTest, PitchShiftOfASplitCountsRateTuningModulationAndKeys) 
 }
 
 TEST_F(LoadingSessionTest, MeasuredAndEmittedDefinitionsAgree) {
-    scratch.write("samples/Tone.wav", test::pcm16Wav(200, {}, 48000));
+    scratch.write("samples/Tone.wav", test::silentPcm16Wav(200, {}, 48000));
     scratch.write("Duo.vti",
                   test::instrumentXml(test::layerXml(test::sampleSplitXml("samples", "Tone.wav", 1, 60) +
                                                      test::sampleSplitXml("samples", "Tone.wav", 61, 127))));
@@ -256,7 +256,7 @@ TEST_F(LoadInstrumentsTest, RecordsLoadErrorsAndSizesEveryEntry) {
 }
 
 TEST_F(LoadInstrumentsTest, SampleFileThatNoReaderAcceptsIsALoadError) {
-    scratch.write("lib/samples/Good.wav", test::pcm16Wav(200, {}, 48000));
+    scratch.write("lib/samples/Good.wav", test::silentPcm16Wav(200, {}, 48000));
     scratch.write("lib/samples/Broken.wav", "this is no sample file");
     scratch.write("lib/Kit.vti", test::instrumentXml(
                                      test::layerXml(test::sampleSplitXml("samples", "Good.wav", 1, 40) +

@@ -1,11 +1,12 @@
 #include "sample/SampleFrames.h"
 
-#include "SampleTestFiles.h"
 #include "support/ScratchDirectory.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
 namespace vtb {
 namespace {
@@ -13,28 +14,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string dataDirectory = std::string(VTB_SOURCE_DIR) + "/tests/sample/data/";
-
-// A WAV file of the given format tag and width holding `data` as its sample bytes.
-std::string wavWithData(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bits, const std::string& data) {
-    std::string format;
-    test::putU16(format, formatTag);
-    test::putU16(format, channels);
-    test::putU32(format, 44100);
-    test::putU32(format, 44100u * channels * bits / 8);
-    test::putU16(format, static_cast<std::uint16_t>(channels * bits / 8));
-    test::putU16(format, bits);
-    const std::string body = "WAVE" + test::riffChunk("fmt ", format) + test::riffChunk("data", data);
-    std::string out = "RIFF";
-    test::putU32(out, static_cast<std::uint32_t>(body.size()));
-    return out + body;
-}
-
-std::string shorts(std::initializer_list<std::int16_t> values) {
-    std::string out;
-    for (std::int16_t value : values)
-        test::putU16(out, static_cast<std::uint16_t>(value));
-    return out;
-}
 
 std::string floats(std::initializer_list<float> values) {
     std::string out;
@@ -49,7 +28,8 @@ std::string floats(std::initializer_list<float> values) {
 class ReadSampleFramesTest : public ::testing::Test {
 protected:
     test::ScratchDirectory scratch;
-    const std::string pcm = scratch.write("pcm.wav", wavWithData(1, 1, 16, shorts({0, 1, -1, 32767, -32768, 1000})));
+    const std::string pcm = scratch.write(
+        "pcm.wav", test::wavFile({1, 1, 16}, test::pcmBytes(16, {0, 1, -1, 32767, -32768, 1000})));
 };
 
 TEST_F(ReadSampleFramesTest, PcmFramesAreLeftJustified32BitValues) {
@@ -71,7 +51,8 @@ TEST_F(ReadSampleFramesTest, TheReadIsClippedToTheFramesOfTheFile) {
 }
 
 TEST_F(ReadSampleFramesTest, FloatSamplesAreClampedScaledAndRounded) {
-    const std::string path = scratch.write("float.wav", wavWithData(3, 1, 32, floats({0.5f, 1.5f, -2.0f, -0.25f})));
+    const std::string path =
+        scratch.write("float.wav", test::wavFile({3, 1, 32}, floats({0.5f, 1.5f, -2.0f, -0.25f})));
     const auto frames = readSampleFrames(path, 0, 4);
     ASSERT_TRUE(frames.has_value());
     const std::vector<std::int32_t> expected{1073741824, 2147483647, -2147483647, -536870912};

@@ -10,10 +10,10 @@
 #include "compiler/CompileSettings.h"
 #include "sample/SamplePool.h"
 
-#include "SampleTestFiles.h"
 #include "image/ImageTestSupport.h"
 #include "support/PipelineContextObjects.h"
 #include "support/ScratchDirectory.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,30 +23,6 @@
 
 namespace vtb {
 namespace {
-
-// A mono PCM WAV file of 8 or 16 bits holding the given sample values.
-std::string monoWav(int bits, const std::vector<int>& samples) {
-    std::string format;
-    test::putU16(format, 1);
-    test::putU16(format, 1);
-    test::putU32(format, 44100);
-    test::putU32(format, static_cast<std::uint32_t>(44100 * bits / 8));
-    test::putU16(format, static_cast<std::uint16_t>(bits / 8));
-    test::putU16(format, static_cast<std::uint16_t>(bits));
-    std::string data;
-    for (const int sample : samples) {
-        if (bits == 8) {
-            data.push_back(static_cast<char>(sample + 128));
-        } else {
-            data.push_back(static_cast<char>(sample & 0xFF));
-            data.push_back(static_cast<char>((sample >> 8) & 0xFF));
-        }
-    }
-    const std::string body = "WAVE" + test::riffChunk("fmt ", format) + test::riffChunk("data", data);
-    std::string out = "RIFF";
-    test::putU32(out, static_cast<std::uint32_t>(body.size()));
-    return out + body;
-}
 
 UsageStats sixteenBitUse(int first, int last) {
     UsageStats usage;
@@ -95,8 +71,8 @@ TEST_F(SamplePartStagesTest, OversizeSampleIsReportedAndStillPlaced) {
     std::vector<int> ramp;
     for (int i = 0; i < 0x500; ++i)
         ramp.push_back(i);
-    addSample("long.wav", monoWav(16, ramp), sixteenBitUse(0, 0x4FF));
-    addSample("low.wav", monoWav(8, {2, -2, 4, -4}), sixteenBitUse(0, 3));
+    addSample("long.wav", test::pcmWav(1, 16, ramp), sixteenBitUse(0, 0x4FF));
+    addSample("low.wav", test::pcmWav(1, 8, {2, -2, 4, -4}), sixteenBitUse(0, 3));
     const std::string dir = scratch.file("samples");
 
     ASSERT_EQ(stages.countMissingSamples(context), 0);
@@ -134,8 +110,8 @@ TEST_F(SamplePartStagesTest, TotalsCountTheWasteOfThePacking) {
     settings.blockSize = 0x400; // 2048 bytes per block
     settings.sampleStartAddress = 0x1380;
     std::vector<int> frames(0x500, 0);
-    addSample("long.wav", monoWav(16, frames), sixteenBitUse(0, 0x4FF));
-    addSample("low.wav", monoWav(8, {2, -2, 4, -4}), sixteenBitUse(0, 3));
+    addSample("long.wav", test::pcmWav(1, 16, frames), sixteenBitUse(0, 0x4FF));
+    addSample("low.wav", test::pcmWav(1, 8, {2, -2, 4, -4}), sixteenBitUse(0, 3));
     ASSERT_EQ(stages.countMissingSamples(context), 0);
 
     // From 0x1380 the first block holds 256 bytes: long.wav (2560 bytes, 512 beyond whole blocks) does not
@@ -147,7 +123,7 @@ TEST_F(SamplePartStagesTest, TotalsCountTheWasteOfThePacking) {
 }
 
 TEST_F(SamplePartStagesTest, SamplePathReportNamesDirectoriesAndSharedNames) {
-    const std::string wav = monoWav(16, {1, 2, 3});
+    const std::string wav = test::pcmWav(1, 16, {1, 2, 3});
     const std::string one = scratch.write("one/x.wav", wav);
     const std::string two = scratch.write("two/x.wav", wav);
     ASSERT_TRUE(pool.addSample(one, sixteenBitUse(0, 2)));

@@ -4,9 +4,9 @@
 #include "sample/SamplePart.h"
 #include "sample/SamplePool.h"
 
-#include "SampleTestFiles.h"
 #include "image/ImageTestSupport.h"
 #include "support/ScratchDirectory.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,31 +23,6 @@ constexpr int src8out16 = 0x02;
 constexpr int src16out16 = 0x12;
 constexpr int stereoSrc16out16 = 0x16;
 constexpr int rightChannel = 0x08;
-
-// A PCM WAV file laid out byte by byte: interleaved sample values of 8, 16 or 24 bits.
-std::string pcmWav(int channels, int bits, const std::vector<int>& samples) {
-    const int bytesPerSample = bits / 8;
-    std::string format;
-    test::putU16(format, 1);
-    test::putU16(format, static_cast<std::uint16_t>(channels));
-    test::putU32(format, 44100);
-    test::putU32(format, static_cast<std::uint32_t>(44100 * channels * bytesPerSample));
-    test::putU16(format, static_cast<std::uint16_t>(channels * bytesPerSample));
-    test::putU16(format, static_cast<std::uint16_t>(bits));
-    std::string data;
-    for (const int sample : samples) {
-        if (bits == 8) {
-            data.push_back(static_cast<char>(sample + 128)); // WAV 8-bit data is offset binary
-            continue;
-        }
-        for (int i = 0; i < bytesPerSample; ++i)
-            data.push_back(static_cast<char>((static_cast<unsigned>(sample) >> (8 * i)) & 0xFF));
-    }
-    const std::string body = "WAVE" + test::riffChunk("fmt ", format) + test::riffChunk("data", data);
-    std::string out = "RIFF";
-    test::putU32(out, static_cast<std::uint32_t>(body.size()));
-    return out + body;
-}
 
 std::vector<int> ramp(int count, int from = 0) {
     std::vector<int> values;
@@ -107,8 +82,8 @@ class SamplePlacementTest : public ::testing::Test {
 };
 
 TEST_F(SamplePlacementTest, EightBitEntriesShareWordsHighLaneFirst) {
-    const int a = addSample("a.wav", pcmWav(1, 8, {5, -3, 100, -128}));
-    const int b = addSample("b.wav", pcmWav(1, 8, {7, -7}));
+    const int a = addSample("a.wav", test::pcmWav(1, 8, {5, -3, 100, -128}));
+    const int b = addSample("b.wav", test::pcmWav(1, 8, {7, -7}));
     addEntry("a.wav", a, 0, 3, src8out8);
     addEntry("b.wav", b, 0, 1, src8out8);
     setUpImage(targetSNDD, 0x1000, 0x2000, 0x1000000);
@@ -128,8 +103,8 @@ TEST_F(SamplePlacementTest, EightBitEntriesShareWordsHighLaneFirst) {
 }
 
 TEST_F(SamplePlacementTest, SndfEntriesArePrecededByTwoZeroWords) {
-    const int wide = addSample("wide.wav", pcmWav(1, 16, {0x1234, 0x5678, -2, 1}));
-    const int narrow = addSample("narrow.wav", pcmWav(1, 8, {16, -16, 1}));
+    const int wide = addSample("wide.wav", test::pcmWav(1, 16, {0x1234, 0x5678, -2, 1}));
+    const int narrow = addSample("narrow.wav", test::pcmWav(1, 8, {16, -16, 1}));
     addEntry("narrow.wav", narrow, 0, 2, src8out8);
     addEntry("wide.wav", wide, 0, 3, src16out16);
     setUpImage(targetSNDF, 0x1000, 0x2000, 0x800000);
@@ -149,8 +124,8 @@ TEST_F(SamplePlacementTest, SndfEntriesArePrecededByTwoZeroWords) {
 TEST_F(SamplePlacementTest, EncryptedSndfWordsAreTheKeystreamOfTheirAddresses) {
     const std::string key = "0123456789ABCDEF0011223344556677";
     ASSERT_TRUE(encryption.setKey(key));
-    const int wide = addSample("wide.wav", pcmWav(1, 16, {0x1234, 0x5678, -2, 1}));
-    const int narrow = addSample("narrow.wav", pcmWav(1, 8, {16, -16, 1}));
+    const int wide = addSample("wide.wav", test::pcmWav(1, 16, {0x1234, 0x5678, -2, 1}));
+    const int narrow = addSample("narrow.wav", test::pcmWav(1, 8, {16, -16, 1}));
     addEntry("narrow.wav", narrow, 0, 2, src8out8);
     addEntry("wide.wav", wide, 0, 3, src16out16);
     setUpImage(targetSNDF, 0x1000, 0x2000, 0x800000);
@@ -166,7 +141,7 @@ TEST_F(SamplePlacementTest, EncryptedSndfWordsAreTheKeystreamOfTheirAddresses) {
 }
 
 TEST_F(SamplePlacementTest, PageAndEightBitSourceUsedAsSixteenBits) {
-    const int index = addSample("low.wav", pcmWav(1, 8, {3, -1}));
+    const int index = addSample("low.wav", test::pcmWav(1, 8, {3, -1}));
     addEntry("low.wav", index, 0, 1, src8out16);
     setUpImage(targetSNDA, 0x123456, 0x123556, 0x40000);
 
@@ -181,7 +156,7 @@ TEST_F(SamplePlacementTest, PageAndEightBitSourceUsedAsSixteenBits) {
 }
 
 TEST_F(SamplePlacementTest, StereoFileUsedAsLeftAndRight) {
-    const int index = addSample("st.wav", pcmWav(2, 16, {1000, -1000, 1001, -1001, 1002, -1002}));
+    const int index = addSample("st.wav", test::pcmWav(2, 16, {1000, -1000, 1001, -1001, 1002, -1002}));
     // The consistency check adds the right channel first.
     addEntry("st.wav", index, 0, 2, stereoSrc16out16 | rightChannel);
     addEntry("st.wav", index, 0, 2, stereoSrc16out16);
@@ -216,7 +191,7 @@ class SampleTailTest : public SamplePlacementTest, public ::testing::WithParamIn
 
 TEST_P(SampleTailTest, FramesBeyondTheFileAreFilled) {
     const TailCase& c = GetParam();
-    const int index = addSample("short.wav", pcmWav(1, 16, ramp(10, 100)));
+    const int index = addSample("short.wav", test::pcmWav(1, 16, ramp(10, 100)));
     addEntry("short.wav", index, 0, 9 + c.extraFrames, src16out16);
     setUpImage(c.target, 0x1000, 0x2000, c.target == targetSNDA ? 0x40000 : 0x400000);
 
@@ -254,7 +229,7 @@ TEST_F(SamplePlacementTest, UnreadableSamplesAreListedAsMissing) {
     addEntry("gone.wav", -1, 0, 9, src16out16);
     scratch.write("samples/text.wav", "not a wave file at all");
     addEntry("text.wav", -1, 0, 8, src16out16);
-    scratch.write("samples/empty.wav", pcmWav(1, 16, {}));
+    scratch.write("samples/empty.wav", test::pcmWav(1, 16, {}));
     addEntry("empty.wav", -1, 0, 7, src16out16);
     SampleEntryRequest packaged;
     packaged.name = "p.wav";
@@ -274,7 +249,7 @@ TEST_F(SamplePlacementTest, UnreadableSamplesAreListedAsMissing) {
 }
 
 TEST_F(SamplePlacementTest, EntryWithoutRoomStaysUnplaced) {
-    const int index = addSample("big.wav", pcmWav(1, 16, ramp(40)));
+    const int index = addSample("big.wav", test::pcmWav(1, 16, ramp(40)));
     addEntry("big.wav", index, 0, 39, src16out16);
     setUpImage(targetSNDD, 0x1000, 0x1020, 0x1000000);
     ASSERT_EQ(place(), 0);
@@ -283,7 +258,7 @@ TEST_F(SamplePlacementTest, EntryWithoutRoomStaysUnplaced) {
 }
 
 TEST_F(SamplePlacementTest, EntryLongerThanTheBlockSizeRunsIntoTheNextBlock) {
-    const int index = addSample("long.wav", pcmWav(1, 16, ramp(0x500)));
+    const int index = addSample("long.wav", test::pcmWav(1, 16, ramp(0x500)));
     addEntry("long.wav", index, 0, 0x4FF, src16out16);
     // Two blocks of 0x400 words with 16 reserved words at each boundary.
     setUpImage(targetSNDD, 0x1000, 0x1800, 0x400);
@@ -298,7 +273,7 @@ TEST_F(SamplePlacementTest, EntryLongerThanTheBlockSizeRunsIntoTheNextBlock) {
 }
 
 TEST_F(SamplePlacementTest, NandFlashDataEndsOnTheLastWordOfAPage) {
-    const int index = addSample("n.wav", pcmWav(1, 16, ramp(100, 1)));
+    const int index = addSample("n.wav", test::pcmWav(1, 16, ramp(100, 1)));
     addEntry("n.wav", index, 0, 99, src16out16, 0);
     part.setNandType(nand2k);
     setUpImage(targetSNDF, 0x1000, 0x2000, 0x800000);
@@ -319,10 +294,10 @@ TEST_F(SamplePlacementTest, NandFlashDataEndsOnTheLastWordOfAPage) {
 TEST_F(SamplePlacementTest, SixteenBitEntriesFillTheBlockBeforeEightBitOnes) {
     // 16-bit 6 and 3 frames, 8-bit 5 and 5 frames: the 16-bit ones take whole words one after another;
     // the 8-bit ones then share the following words, high lane first.
-    const int a = addSample("a.wav", pcmWav(1, 16, ramp(6, 1)));
-    const int b = addSample("b.wav", pcmWav(1, 16, ramp(3, 0x101)));
-    const int c = addSample("c.wav", pcmWav(1, 8, ramp(5, 1)));
-    const int d = addSample("d.wav", pcmWav(1, 8, ramp(5, 0x11)));
+    const int a = addSample("a.wav", test::pcmWav(1, 16, ramp(6, 1)));
+    const int b = addSample("b.wav", test::pcmWav(1, 16, ramp(3, 0x101)));
+    const int c = addSample("c.wav", test::pcmWav(1, 8, ramp(5, 1)));
+    const int d = addSample("d.wav", test::pcmWav(1, 8, ramp(5, 0x11)));
     addEntry("b.wav", b, 0, 2, src16out16);
     addEntry("c.wav", c, 0, 4, src8out8);
     addEntry("a.wav", a, 0, 5, src16out16);
@@ -340,8 +315,8 @@ TEST_F(SamplePlacementTest, SixteenBitEntriesFillTheBlockBeforeEightBitOnes) {
 }
 
 TEST_F(SamplePlacementTest, StopRequestEndsThePlacementAfterTheCurrentEntry) {
-    const int a = addSample("a.wav", pcmWav(1, 16, ramp(4)));
-    const int b = addSample("b.wav", pcmWav(1, 16, ramp(3)));
+    const int a = addSample("a.wav", test::pcmWav(1, 16, ramp(4)));
+    const int b = addSample("b.wav", test::pcmWav(1, 16, ramp(3)));
     addEntry("a.wav", a, 0, 3, src16out16);
     addEntry("b.wav", b, 0, 2, src16out16);
     setUpImage(targetSNDD, 0x1000, 0x2000, 0x1000000);
@@ -362,7 +337,7 @@ TEST_F(SamplePlacementTest, SndfPeakNormalisationAppliesAcrossChunks) {
     std::vector<int> values;
     for (int frame = 0; frame < 30000; ++frame)
         values.push_back(frame % 512 - 256);
-    const int index = addSample("deep.wav", pcmWav(1, 24, values));
+    const int index = addSample("deep.wav", test::pcmWav(1, 24, values));
     addEntry("deep.wav", index, 0, 29999, 0x20 | 0x02);
     setUpImage(targetSNDF, 0x10000, 0x20000, 0x800000);
 

@@ -2,11 +2,14 @@
 
 #include "sample/SampleMetadata.h"
 
-#include "SampleTestFiles.h"
 #include "support/ScratchDirectory.h"
+#include "support/WavFiles.h"
+
+#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,6 +18,31 @@ namespace vtb {
 namespace {
 
 const std::string dataDirectory = std::string(VTB_SOURCE_DIR) + "/tests/sample/data/";
+
+// Writes interleaved frames through libsndfile, with an optional instrument chunk and broadcast chunk:
+// the reader must take files as another program lays them out, not only as the tests do.
+bool writeWithSndfile(const std::string& path, int format, int channels, int rate,
+                      const std::vector<double>& interleaved, const SF_INSTRUMENT* instrument = nullptr,
+                      const SF_BROADCAST_INFO* broadcast = nullptr) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return false;
+    bool ok = true;
+    if (instrument != nullptr)
+        ok = sf_command(file, SFC_SET_INSTRUMENT, const_cast<SF_INSTRUMENT*>(instrument),
+                        sizeof(SF_INSTRUMENT)) == SF_TRUE;
+    if (broadcast != nullptr)
+        ok = ok && sf_command(file, SFC_SET_BROADCAST_INFO, const_cast<SF_BROADCAST_INFO*>(broadcast),
+                              sizeof(SF_BROADCAST_INFO)) == SF_TRUE;
+    const auto frames = static_cast<sf_count_t>(interleaved.size() / static_cast<std::size_t>(channels));
+    ok = ok && sf_writef_double(file, interleaved.data(), frames) == frames;
+    sf_close(file);
+    return ok;
+}
 
 struct FixtureCase {
     const char* file;
@@ -107,8 +135,8 @@ TEST(SamplePropertiesTest, LibsndfileLoopEndIsTheChunksInclusiveEnd) {
     instrument.loops[0].start = 100;
     instrument.loops[0].end = 400; // libsndfile's end is one past the last frame: the chunk holds 399
     const std::string path = scratch.file("written.wav");
-    ASSERT_TRUE(test::writeWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
-                                       std::vector<double>(1000, 0.25), &instrument));
+    ASSERT_TRUE(writeWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                 std::vector<double>(1000, 0.25), &instrument));
     const auto properties = readSampleProperties(path, false);
     ASSERT_TRUE(properties.has_value());
     EXPECT_EQ(properties->length, 1000);
@@ -124,8 +152,8 @@ TEST(SamplePropertiesTest, ReadsBroadcastWaveFiles) {
     std::strncpy(broadcast.description, "test take", sizeof broadcast.description);
     std::strncpy(broadcast.originator, "vtb", sizeof broadcast.originator);
     const std::string path = scratch.file("Take F#4.bwf");
-    ASSERT_TRUE(test::writeWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000,
-                                       std::vector<double>(2 * 120, 0.1), nullptr, &broadcast));
+    ASSERT_TRUE(writeWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000,
+                                 std::vector<double>(2 * 120, 0.1), nullptr, &broadcast));
     ASSERT_NE(scratch.read("Take F#4.bwf").find("bext"), std::string::npos);
     const auto properties = readSampleProperties(path, false);
     ASSERT_TRUE(properties.has_value());
@@ -178,7 +206,7 @@ TEST_P(FileNameTest, TagsAndUnityNoteComeFromTheName) {
 
 TEST(SamplePropertiesTest, FileUnityNoteWinsOverTheNameButNotOverATag) {
     test::ScratchDirectory scratch;
-    const std::string wav = test::pcm16Wav(100, test::riffChunk("smpl", test::samplerBody(62, 0, {})));
+    const std::string wav = test::silentPcm16Wav(100, test::riffChunk("smpl", test::samplerBody(62, 0, {})));
     const auto fromChunk = readSamplePropertiesFromMemory(wav, "Flute C3.wav", false);
     ASSERT_TRUE(fromChunk.has_value());
     EXPECT_EQ(fromChunk->unityNote, 62);
@@ -186,7 +214,8 @@ TEST(SamplePropertiesTest, FileUnityNoteWinsOverTheNameButNotOverATag) {
     ASSERT_TRUE(fromTag.has_value());
     EXPECT_EQ(fromTag->unityNote, 70);
     // A note beyond the MIDI range in the chunk counts as none.
-    const std::string outOfRange = test::pcm16Wav(100, test::riffChunk("smpl", test::samplerBody(300, 0, {})));
+    const std::string outOfRange =
+        test::silentPcm16Wav(100, test::riffChunk("smpl", test::samplerBody(300, 0, {})));
     EXPECT_EQ(readSamplePropertiesFromMemory(outOfRange, "Flute C3.wav", false)->unityNote, 60);
 }
 
@@ -223,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(LoopRuleTest, AppliesTheLoopRules) {
     const LoopCase& c = GetParam();
-    const std::string wav = test::pcm16Wav(c.length, test::riffChunk("smpl", test::samplerBody(60, 0, {c.loop})));
+    const std::string wav =
+        test::silentPcm16Wav(c.length, test::riffChunk("smpl", test::samplerBody(60, 0, {c.loop})));
     const auto properties = readSamplePropertiesFromMemory(wav, "loop.wav", c.playBothLoopPoints);
     ASSERT_TRUE(properties.has_value());
     EXPECT_EQ(properties->loopType, c.loopType);
@@ -292,7 +322,8 @@ TEST(SamplePropertiesTest, AiffSustainLoops) {
 
 TEST(SamplePropertiesTest, ASamplerChunkCutShortOfItsLoopHasNoLoop) {
     // The chunk claims one loop but ends after its header.
-    const std::string wav = test::pcm16Wav(500, test::riffChunk("smpl", test::samplerBody(60, 0x40000000u, {}, 1)));
+    const std::string wav =
+        test::silentPcm16Wav(500, test::riffChunk("smpl", test::samplerBody(60, 0x40000000u, {}, 1)));
     const auto properties = readSamplePropertiesFromMemory(wav, "cut.wav", false);
     ASSERT_TRUE(properties.has_value());
     EXPECT_EQ(properties->fineTune, 25);
@@ -332,8 +363,8 @@ TEST(SamplePropertiesTest, FilesNoReaderAcceptsAreNotRead) {
     EXPECT_FALSE(readSampleProperties(scratch.file("folder.wav"), false).has_value());
 
     // Encodings the sample part cannot convert.
-    ASSERT_TRUE(test::writeWithSndfile(scratch.file("ulaw.wav"), SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000,
-                                       std::vector<double>(100, 0.5)));
+    ASSERT_TRUE(writeWithSndfile(scratch.file("ulaw.wav"), SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000,
+                                 std::vector<double>(100, 0.5)));
     EXPECT_FALSE(readSampleProperties(scratch.file("ulaw.wav"), false).has_value());
 }
 

@@ -1,7 +1,7 @@
 #include "sample/SmpConversion.h"
 
-#include "SampleTestFiles.h"
 #include "support/ScratchDirectory.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #pragma once
-// The main window: fixed to the size of its content, centred on the screen.
+// The compile window: the program's main window, fixed to the size of its content and centred on
+// the screen.
 
+#include "frontend/CompileWindowContent.h"
 #include "frontend/CompilerEntryPoints.h"
-#include "frontend/GUI_CompilerLibTest.h"
 
 #include <QString>
 #include <QWidget>
@@ -11,14 +12,14 @@ class QCloseEvent;
 
 namespace vtb::frontend {
 
-class CompilerLibTest : public QWidget {
+class CompileWindow : public QWidget {
     Q_OBJECT
   public:
     // Shows the window; a non-empty `bankPath` starts its compilation at once.
-    CompilerLibTest(const QString& title, const CompilerEntryPoints& entries,
-                    const QString& bankPath = QString());
+    CompileWindow(const QString& title, const CompilerEntryPoints& entries,
+                  const QString& bankPath = QString());
 
-    [[nodiscard]] GUI_CompilerLibTest& content() { return content_; }
+    [[nodiscard]] CompileWindowContent& content() { return content_; }
 
   signals:
     // The close button was pressed; the application decides to quit.
@@ -28,7 +29,7 @@ class CompilerLibTest : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    GUI_CompilerLibTest content_;
+    CompileWindowContent content_;
 };
 
 } // namespace vtb::frontend

@@ -1,4 +1,4 @@
-#include "frontend/CompilerLibTest.h"
+#include "frontend/CompileWindow.h"
 
 #include <QCloseEvent>
 #include <QColor>
@@ -8,8 +8,8 @@
 
 namespace vtb::frontend {
 
-CompilerLibTest::CompilerLibTest(const QString& title, const CompilerEntryPoints& entries,
-                                 const QString& bankPath)
+CompileWindow::CompileWindow(const QString& title, const CompilerEntryPoints& entries,
+                             const QString& bankPath)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                            Qt::WindowCloseButtonHint),
@@ -33,7 +33,7 @@ CompilerLibTest::CompilerLibTest(const QString& title, const CompilerEntryPoints
         content_.startCompilation(bankPath);
 }
 
-void CompilerLibTest::closeEvent(QCloseEvent* event) {
+void CompileWindow::closeEvent(QCloseEvent* event) {
     // The application ends the program and destroys the window; the window stays until then.
     event->ignore();
     emit closeRequested();

@@ -1,10 +1,10 @@
 #pragma once
 // The content of the compile window: the drop label, Browse and Cancel, and the progress bar.
-// It accepts one dropped bank definition file, runs its compilation on a CompilerLibThread and
+// It accepts one dropped bank definition file, runs its compilation on a CompilationWorker and
 // follows it with a 50 ms timer.
 
+#include "frontend/CompilationWorker.h"
 #include "frontend/CompilerEntryPoints.h"
-#include "frontend/CompilerLibThread.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -23,16 +23,16 @@ class QMimeData;
 
 namespace vtb::frontend {
 
-class GUI_CompilerLibTest : public QWidget {
+class CompileWindowContent : public QWidget {
     Q_OBJECT
   public:
     static constexpr int contentWidth = 332;
     static constexpr int contentHeight = 400;
     static constexpr int timerPeriodMilliseconds = 50;
 
-    explicit GUI_CompilerLibTest(const CompilerEntryPoints& entries, QWidget* parent = nullptr);
+    explicit CompileWindowContent(const CompilerEntryPoints& entries, QWidget* parent = nullptr);
     // Asks a compilation that still runs to stop, then waits for it.
-    ~GUI_CompilerLibTest() override;
+    ~CompileWindowContent() override;
 
     // Exactly one file whose path ends in ".vtb", in any case.
     [[nodiscard]] static bool isInterestedInFileDrag(const QStringList& files);
@@ -48,7 +48,7 @@ class GUI_CompilerLibTest : public QWidget {
     void timerCallback();
 
     [[nodiscard]] double progressValue() const { return progressValue_; }
-    [[nodiscard]] CompilerLibThread* worker() const { return worker_.get(); }
+    [[nodiscard]] CompilationWorker* worker() const { return worker_.get(); }
     [[nodiscard]] bool isTimerRunning() const { return timer_.isActive(); }
     [[nodiscard]] QLabel& dropLabel() { return dropLabel_; }
     [[nodiscard]] QPushButton& browseButton() { return browseButton_; }
@@ -70,7 +70,7 @@ class GUI_CompilerLibTest : public QWidget {
 
     const CompilerEntryPoints entries_;
     double progressValue_ = 0.0;
-    std::unique_ptr<CompilerLibThread> worker_;
+    std::unique_ptr<CompilationWorker> worker_;
     QLabel dropLabel_;
     QPushButton browseButton_;
     QPushButton cancelButton_;

@@ -1,5 +1,5 @@
 #pragma once
-// The worker that runs one compilation of one bank file.
+// The worker thread that runs one compilation of one bank file.
 
 #include "frontend/CompilerEntryPoints.h"
 
@@ -10,15 +10,15 @@
 
 namespace vtb::frontend {
 
-class CompilerLibThread : public QThread {
+class CompilationWorker : public QThread {
     Q_OBJECT
   public:
-    CompilerLibThread(QString bankPath, const CompilerEntryPoints& entries);
+    CompilationWorker(QString bankPath, const CompilerEntryPoints& entries);
     // Waits until the compilation has returned.
-    ~CompilerLibThread() override;
+    ~CompilationWorker() override;
 
-    CompilerLibThread(const CompilerLibThread&) = delete;
-    CompilerLibThread& operator=(const CompilerLibThread&) = delete;
+    CompilationWorker(const CompilationWorker&) = delete;
+    CompilationWorker& operator=(const CompilationWorker&) = delete;
 
     [[nodiscard]] const QString& bankPath() const { return bankPath_; }
 

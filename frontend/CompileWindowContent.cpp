@@ -1,4 +1,4 @@
-#include "frontend/GUI_CompilerLibTest.h"
+#include "frontend/CompileWindowContent.h"
 
 #include "frontend/CommandLine.h"
 #include "frontend/ReportRemoval.h"
@@ -53,7 +53,7 @@ void setButtonColour(QPushButton& button) {
 
 } // namespace
 
-GUI_CompilerLibTest::GUI_CompilerLibTest(const CompilerEntryPoints& entries, QWidget* parent)
+CompileWindowContent::CompileWindowContent(const CompilerEntryPoints& entries, QWidget* parent)
     : QWidget(parent), entries_(entries), dropLabel_(this), browseButton_(this), cancelButton_(this),
       progressBar_(this), timer_(this) {
     setFixedSize(contentWidth, contentHeight);
@@ -78,14 +78,14 @@ GUI_CompilerLibTest::GUI_CompilerLibTest(const CompilerEntryPoints& entries, QWi
     browseButton_.setText(QStringLiteral("Browse..."));
     setButtonColour(browseButton_);
     browseButton_.setGeometry(24, 72, 128, 88);
-    connect(&browseButton_, &QPushButton::clicked, this, &GUI_CompilerLibTest::browseClicked);
+    connect(&browseButton_, &QPushButton::clicked, this, &CompileWindowContent::browseClicked);
 
     cancelButton_.setObjectName(QStringLiteral("Cancel"));
     cancelButton_.setText(QStringLiteral("Cancel"));
     setButtonColour(cancelButton_);
     cancelButton_.setGeometry(176, 72, 128, 88);
     cancelButton_.hide();
-    connect(&cancelButton_, &QPushButton::clicked, this, &GUI_CompilerLibTest::cancelClicked);
+    connect(&cancelButton_, &QPushButton::clicked, this, &CompileWindowContent::cancelClicked);
 
     progressBar_.setObjectName(QStringLiteral("ProgressBar"));
     QPalette barPalette = progressBar_.palette();
@@ -95,21 +95,21 @@ GUI_CompilerLibTest::GUI_CompilerLibTest(const CompilerEntryPoints& entries, QWi
     setProgressValue(0.0);
 
     timer_.setInterval(timerPeriodMilliseconds);
-    connect(&timer_, &QTimer::timeout, this, &GUI_CompilerLibTest::timerCallback);
+    connect(&timer_, &QTimer::timeout, this, &CompileWindowContent::timerCallback);
 }
 
-GUI_CompilerLibTest::~GUI_CompilerLibTest() {
+CompileWindowContent::~CompileWindowContent() {
     timer_.stop();
     if (worker_ && worker_->isRunning() && entries_.abortCompilation != nullptr)
         entries_.abortCompilation();
     worker_.reset();
 }
 
-bool GUI_CompilerLibTest::isInterestedInFileDrag(const QStringList& files) {
+bool CompileWindowContent::isInterestedInFileDrag(const QStringList& files) {
     return files.size() == 1 && !files.front().isEmpty() && hasBankDefinitionExtension(files.front());
 }
 
-QStringList GUI_CompilerLibTest::draggedFiles(const QMimeData* mimeData) {
+QStringList CompileWindowContent::draggedFiles(const QMimeData* mimeData) {
     QStringList files;
     if (mimeData == nullptr || !mimeData->hasUrls())
         return files;
@@ -118,21 +118,21 @@ QStringList GUI_CompilerLibTest::draggedFiles(const QMimeData* mimeData) {
     return files;
 }
 
-void GUI_CompilerLibTest::dragEnterEvent(QDragEnterEvent* event) {
+void CompileWindowContent::dragEnterEvent(QDragEnterEvent* event) {
     if (isInterestedInFileDrag(draggedFiles(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void GUI_CompilerLibTest::dragMoveEvent(QDragMoveEvent* event) {
+void CompileWindowContent::dragMoveEvent(QDragMoveEvent* event) {
     if (isInterestedInFileDrag(draggedFiles(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void GUI_CompilerLibTest::dropEvent(QDropEvent* event) {
+void CompileWindowContent::dropEvent(QDropEvent* event) {
     const QStringList files = draggedFiles(event->mimeData());
     if (!isInterestedInFileDrag(files)) {
         event->ignore();
@@ -142,12 +142,12 @@ void GUI_CompilerLibTest::dropEvent(QDropEvent* event) {
     filesDropped(files);
 }
 
-void GUI_CompilerLibTest::filesDropped(const QStringList& files) {
+void CompileWindowContent::filesDropped(const QStringList& files) {
     if (isInterestedInFileDrag(files))
         startCompilation(files.front());
 }
 
-void GUI_CompilerLibTest::browseClicked() {
+void CompileWindowContent::browseClicked() {
     const QString chosen =
         QFileDialog::getOpenFileName(this, QStringLiteral("Select a bank definition file..."),
                                      QDir::currentPath(), QStringLiteral("*.vtb"));
@@ -155,7 +155,7 @@ void GUI_CompilerLibTest::browseClicked() {
         startCompilation(QFileInfo(chosen).absoluteFilePath());
 }
 
-void GUI_CompilerLibTest::cancelClicked() {
+void CompileWindowContent::cancelClicked() {
     if (entries_.abortCompilation != nullptr)
         entries_.abortCompilation();
     // Reported at the next tick, without waiting for the library to return.
@@ -163,14 +163,14 @@ void GUI_CompilerLibTest::cancelClicked() {
         worker_->status = statusFailed;
 }
 
-void GUI_CompilerLibTest::startCompilation(const QString& path) {
+void CompileWindowContent::startCompilation(const QString& path) {
     // Destroying the previous worker waits for its thread: two compilations never overlap.
-    worker_ = std::make_unique<CompilerLibThread>(path, entries_);
+    worker_ = std::make_unique<CompilationWorker>(path, entries_);
     timer_.start();
     worker_->start();
 }
 
-void GUI_CompilerLibTest::timerCallback() {
+void CompileWindowContent::timerCallback() {
     if (!worker_)
         return;
     switch (worker_->status.load()) {
@@ -197,7 +197,7 @@ void GUI_CompilerLibTest::timerCallback() {
     }
 }
 
-void GUI_CompilerLibTest::setProgressValue(double value) {
+void CompileWindowContent::setProgressValue(double value) {
     progressValue_ = value;
     if (value >= 0.0 && value <= 1.0) {
         progressBar_.setRange(0, progressSteps);
@@ -209,12 +209,12 @@ void GUI_CompilerLibTest::setProgressValue(double value) {
     }
 }
 
-void GUI_CompilerLibTest::showRunning(bool running) {
+void CompileWindowContent::showRunning(bool running) {
     browseButton_.setVisible(!running);
     cancelButton_.setVisible(running);
 }
 
-void GUI_CompilerLibTest::showResult(bool succeeded) {
+void CompileWindowContent::showResult(bool succeeded) {
     auto* box = new QMessageBox(succeeded ? QMessageBox::Information : QMessageBox::Warning,
                                 QStringLiteral("Compilation"),
                                 succeeded ? QStringLiteral("Compilation completed successfully")

@@ -1,4 +1,4 @@
-#include "frontend/CompilerLibThread.h"
+#include "frontend/CompilationWorker.h"
 
 #include "frontend/ReportRemoval.h"
 
@@ -10,16 +10,16 @@
 
 namespace vtb::frontend {
 
-CompilerLibThread::CompilerLibThread(QString bankPath, const CompilerEntryPoints& entries)
+CompilationWorker::CompilationWorker(QString bankPath, const CompilerEntryPoints& entries)
     : bankPath_(std::move(bankPath)), entries_(entries) {
     setObjectName(QStringLiteral("CompilationThread"));
 }
 
-CompilerLibThread::~CompilerLibThread() {
+CompilationWorker::~CompilationWorker() {
     wait();
 }
 
-void CompilerLibThread::run() {
+void CompilationWorker::run() {
     status = statusRunning;
 
     // The library gets its own NUL-terminated copy of the path, alive for the whole call.
