@@ -3,6 +3,8 @@
 // front of a definition, the definition of an instrument that compiles to nothing, and the drumset
 // definition with its key slots, exclusion-group table and empty-key entry.
 
+#include "kernel/TargetFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -41,7 +43,7 @@ struct DrumsetLayout {
     std::vector<DrumSlot> instruments;
     // Exclusion-group table bytes, even length.
     std::vector<std::uint8_t> groupTable;
-    int targetId = 6400;
+    int targetId = targetSNDD;
 
     [[nodiscard]] int keyCount() const { return lastKey - firstKey + 1; }
     [[nodiscard]] bool hasEmptyKeyEntry() const { return instrumentCount < keyCount(); }

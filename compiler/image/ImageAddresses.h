@@ -2,6 +2,8 @@
 // Address computations around the image: its end when none is given, the sample start of a NAND flash
 // bank, the page rule of NAND flash parameters, and the hints that follow the output.
 
+#include "kernel/TargetFormat.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +12,7 @@
 namespace vtb {
 
 struct EndAddressInput {
-    int targetId = 6400;
+    int targetId = targetSNDD;
     bool nandFlash = false;
     bool samplesCompiled = false;
     bool parametersCompiled = false;

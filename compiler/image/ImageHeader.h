@@ -1,6 +1,7 @@
 #pragma once
 // The header at the start of a soundbank (0xE8 words in two blocks) and the sample part header.
 
+#include "kernel/TargetFormat.h"
 #include "platform/Version.h"
 
 #include <cstddef>
@@ -42,7 +43,7 @@ struct HeaderFields {
     // The bank's "BankVersion" text.
     std::string bankVersion;
     std::uint16_t flags = 0;
-    int targetId = 6400;
+    int targetId = targetSNDD;
     // This run compiles the sample part.
     bool samplesCompiled = false;
 };

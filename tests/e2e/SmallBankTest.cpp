@@ -121,7 +121,7 @@ TEST_F(SmallBankTest, SndfBankCompilesToHandComputedWords) {
                              0x0002,                 // flags: only 2 (no 32-bit key in use)
                              0x3237, 0x3030,         // "7200"
                              0x5349,                 // "I", "S" (samples compiled)
-                             0x0D04,                 // compiler version 4, 13
+                             static_cast<std::uint16_t>(versionMinor << 8 | versionMajor), // compiler version
                          });
     // Header, second block: the memory table, no copyright text, so 31 entries of 5 words. The one
     // free region is listed first as type 1 from the end of the used image; the other 30 are unused.

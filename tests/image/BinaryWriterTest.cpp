@@ -4,6 +4,7 @@
 
 #include "ImageTestSupport.h"
 #include "support/ScratchDirectory.h"
+#include "kernel/TargetFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ std::vector<std::string> directoryListing(const std::string& path) {
 
 // A small image: 16 header words at 0x1000 and 4 words of content after them.
 void makeSmallImage(MemoryImage& image) {
-    ASSERT_TRUE(image.setUp("bank", 0x1000, 0x3000, 0x1000000, 6400, 0));
+    ASSERT_TRUE(image.setUp("bank", 0x1000, 0x3000, 0x1000000, targetSNDD, 0));
     ASSERT_TRUE(image.reserveHeaderRoom(0x10));
     std::vector<std::uint16_t> header(16);
     for (std::size_t i = 0; i < header.size(); ++i)
@@ -78,7 +79,7 @@ TEST(BinaryWriter, FileBackedBlockIsCompletedWithD05e) {
     const std::string source = scratch.write("samples.bin", std::string("\x01\x00\x02\x00\x03\x00", 6));
     MemoryImage image;
     ASSERT_TRUE(image.addFileRegion(0x1008, 6, source, 1));
-    ASSERT_TRUE(image.setUp("bank", 0x1000, 0x2000, 0x1000000, 6400, 0));
+    ASSERT_TRUE(image.setUp("bank", 0x1000, 0x2000, 0x1000000, targetSNDD, 0));
     const std::uint16_t word = 0x7777;
     ASSERT_TRUE(image.writeWords(0, &word, 1));
     OutputRequest request;

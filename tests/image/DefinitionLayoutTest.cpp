@@ -1,4 +1,5 @@
 #include "compiler/image/DefinitionLayout.h"
+#include "kernel/TargetFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,6 @@
 namespace vtb {
 namespace {
 
-constexpr int targetSNDF = 7200;
-constexpr int targetSNDA = 12;
 
 DrumsetLayout kitOn36To38(int targetId) {
     DrumsetLayout layout;
@@ -67,8 +66,8 @@ TEST(DefinitionLayout, NameAreas) {
 }
 
 TEST(DefinitionLayout, EmptyInstrumentDefinitions) {
-    EXPECT_EQ(emptyInstrumentDefinition(7200), (std::vector<std::uint16_t>{0x0100}));
-    EXPECT_EQ(emptyInstrumentDefinition(6400), (std::vector<std::uint16_t>{0x0100}));
+    EXPECT_EQ(emptyInstrumentDefinition(targetSNDF), (std::vector<std::uint16_t>{0x0100}));
+    EXPECT_EQ(emptyInstrumentDefinition(targetSNDD), (std::vector<std::uint16_t>{0x0100}));
     for (const int legacy : {41, 27, 12})
         EXPECT_EQ(emptyInstrumentDefinition(legacy), (std::vector<std::uint16_t>{0x7F7F, 0xFF7F})) << legacy;
 }

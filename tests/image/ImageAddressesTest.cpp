@@ -1,4 +1,5 @@
 #include "compiler/image/ImageAddresses.h"
+#include "kernel/TargetFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ EndAddressInput withMap(std::uint64_t instrumentWords) {
 
 EndAddressInput nandSamples() {
     EndAddressInput input;
-    input.targetId = 7200;
+    input.targetId = targetSNDF;
     input.nandFlash = true;
     input.samplesCompiled = true;
     input.startAddress = 0x100;
@@ -51,9 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EndAddress,
     ::testing::Values(
         // L = 0xFF0001 + 0x10000 = 0x1000001: one word beyond 0x1000000.
-        EndCase{"SnddOneWordOver", parametersOnly(6400, 0, 0xFF0001), 0x2000000},
-        EndCase{"SnddJustUnder", parametersOnly(6400, 0, 0xFEFFFF), 0x1000000},
-        EndCase{"SndfSameUnit", parametersOnly(7200, 0x10000, 0x100), 0x1000000},
+        EndCase{"SnddOneWordOver", parametersOnly(targetSNDD, 0, 0xFF0001), 0x2000000},
+        EndCase{"SnddJustUnder", parametersOnly(targetSNDD, 0, 0xFEFFFF), 0x1000000},
+        EndCase{"SndfSameUnit", parametersOnly(targetSNDF, 0x10000, 0x100), 0x1000000},
         // SNDA: L = 0x50000 with its low 18 bits cleared, plus 0x80000.
         EndCase{"Snda", parametersOnly(12, 0x40000, 0x0), 0xC0000},
         EndCase{"SndbExactUnit", parametersOnly(27, 0x3F0000, 0x0), 0x800000},

@@ -4,6 +4,8 @@
 #include "compiler/image/MemoryImage.h"
 
 #include "ImageTestSupport.h"
+#include "kernel/TargetFormat.h"
+#include "platform/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,7 @@ TEST(ImageHeader, FirstBlockFields) {
     fields.bankPath = "C:\\b.vtb";
     fields.bankVersion = "1.0";
     fields.flags = 0x22;
-    fields.targetId = 12;
+    fields.targetId = targetSNDA;
     fields.samplesCompiled = true;
     const std::vector<std::uint16_t> words = headerFirstBlock(fields);
     ASSERT_EQ(words.size(), 77u);
@@ -39,10 +41,10 @@ TEST(ImageHeader, FirstBlockFields) {
     EXPECT_EQ(bytes[135], 0);
     const std::vector<std::uint8_t> tail(bytes.begin() + 136, bytes.end());
     EXPECT_EQ(tail, (std::vector<std::uint8_t>{'1', '.', '0', 0, 0, 0, 31, 1, 0x22, 0x00, '0', '0', '1', '2',
-                                               'I', 'S', 4, 13}));
+                                               'I', 'S', versionMajor, versionMinor}));
 
     fields.samplesCompiled = false;
-    fields.targetId = 7200;
+    fields.targetId = targetSNDF;
     fields.bankVersion = "2.0.1-beta";
     const std::vector<std::uint8_t> other = asBytes(headerFirstBlock(fields));
     EXPECT_EQ(std::string(other.begin() + 136, other.begin() + 142), "2.0.1-");
@@ -137,7 +139,7 @@ TEST(ImageHeader, SamplePartHeaderGoesAtTheStartOfTheSamples) {
 
 TEST(ImageHeader, HeaderAndTableGoIntoTheReservedRoom) {
     MemoryImage image;
-    ASSERT_TRUE(image.setUp("bank", 0x10000, 0x20000, 0x1000000, 6400, 0));
+    ASSERT_TRUE(image.setUp("bank", 0x10000, 0x20000, 0x1000000, targetSNDD, 0));
     const std::vector<std::uint16_t> table{0xAAAA, 0xBBBB, 0xCCCC};
     ASSERT_TRUE(image.reserveHeaderRoom(headerWords + table.size()));
     HeaderFields fields;

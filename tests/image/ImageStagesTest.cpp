@@ -13,6 +13,7 @@
 #include "ImageTestSupport.h"
 #include "support/PipelineContextObjects.h"
 #include "support/ScratchDirectory.h"
+#include "platform/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -81,10 +82,11 @@ TEST_F(ImageStagesTest, ParametersOnlyBankIsWrittenWithHeaderTableAndDefinitions
     EXPECT_EQ(
         std::vector<std::uint16_t>(words.begin(), words.begin() + 9),
         (std::vector<std::uint16_t>{0x6142, 0x6B6E, 0x0000, 0x0010, 0x01E4, 0x0010, 0x0000, 0x0100, 0x5343}));
-    // Version "v1", format 1.31, flags 2, "6400", "I", "*", compiler 4.13.
+    // Version "v1", format 1.31, flags 2, "6400", "I", "*", the compiler's version.
     EXPECT_EQ(
         std::vector<std::uint16_t>(words.begin() + 68, words.begin() + 77),
-        (std::vector<std::uint16_t>{0x3176, 0x0000, 0x0000, 0x011F, 0x0002, 0x3436, 0x3030, 0x2A49, 0x0D04}));
+        (std::vector<std::uint16_t>{0x3176, 0x0000, 0x0000, 0x011F, 0x0002, 0x3436, 0x3030, 0x2A49,
+                                    static_cast<std::uint16_t>(versionMinor << 8 | versionMajor)}));
     // Memory table: the free rest of the image (up to the reserved words at 0x1000000), unused entries, then
     // the copyright words.
     EXPECT_EQ(std::vector<std::uint16_t>(words.begin() + 77, words.begin() + 83),

@@ -5,6 +5,7 @@
 #include "compiler/image/MemoryImage.h"
 
 #include "ImageTestSupport.h"
+#include "kernel/TargetFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ class InstrumentPartTest : public ::testing::Test {
 };
 
 TEST_F(InstrumentPartTest, DefinitionThatWouldCrossAPageStartsTheNextOne) {
-    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
     RegistryEntry& first = instrument("first", 0x9000);
     RegistryEntry& second = instrument("second", 0x9000);
     std::vector<double> progress;
@@ -88,7 +89,7 @@ TEST_F(InstrumentPartTest, DefinitionThatWouldCrossAPageStartsTheNextOne) {
 }
 
 TEST_F(InstrumentPartTest, NameAreasAndEmptyDefinitions) {
-    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
     registry.flags = 32;
     RegistryEntry& kick = instrument("kick", 2, "Kick");
     RegistryEntry& silent = instrument("silent", 0, "Snare");
@@ -101,7 +102,7 @@ TEST_F(InstrumentPartTest, NameAreasAndEmptyDefinitions) {
 }
 
 TEST_F(InstrumentPartTest, DrumsetFollowsItsInstrumentsOnTheirPage) {
-    setUpImage(7200, 0x100000, 0x200000, 0x800000);
+    setUpImage(targetSNDF, 0x100000, 0x200000, 0x800000);
     RegistryEntry& kick = instrument("kick", 0x10);
     RegistryEntry& snare = instrument("snare", 0x10);
     ASSERT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
@@ -116,7 +117,7 @@ TEST_F(InstrumentPartTest, DrumsetFollowsItsInstrumentsOnTheirPage) {
 }
 
 TEST_F(InstrumentPartTest, InstrumentsOfADrumsetOnAnotherPageArePlacedAgainBesideIt) {
-    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
     RegistryEntry& kick = instrument("kick", 0x9000);
     RegistryEntry& snare = instrument("snare", 0x6DFC);
     ASSERT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
@@ -153,7 +154,7 @@ class LargeDrumsetTest : public InstrumentPartTest {
 };
 
 TEST_F(LargeDrumsetTest, SndfUsesTheLongFormAndLeavesItsInstrumentsInPlace) {
-    RegistryEntry& kit = addLargeKit(7200);
+    RegistryEntry& kit = addLargeKit(targetSNDF);
     ASSERT_EQ(build().code, 0);
     EXPECT_EQ(registry.entry(0).definitionAddress, 0x100200u);
     EXPECT_EQ(registry.entry(1).definitionAddress, 0x110000u);
@@ -164,7 +165,7 @@ TEST_F(LargeDrumsetTest, SndfUsesTheLongFormAndLeavesItsInstrumentsInPlace) {
 }
 
 TEST_F(LargeDrumsetTest, OtherTargetsReportTheDrumsetThatFitsNoPage) {
-    addLargeKit(6400);
+    addLargeKit(targetSNDD);
     EXPECT_EQ(build().code, 0xBAD2);
     EXPECT_EQ(registry.loadErrors,
               (std::vector<std::string>{"! Not enough memory, in 64kwords page, for drumset Kit!",
@@ -172,7 +173,7 @@ TEST_F(LargeDrumsetTest, OtherTargetsReportTheDrumsetThatFitsNoPage) {
 }
 
 TEST_F(InstrumentPartTest, FullDrumsetCarriesTheExclusionGroupsOfTheBankMap) {
-    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
     RegistryEntry& open = instrument("open", 0x4);
     RegistryEntry& pedal = instrument("pedal", 0x4);
     RegistryEntry& closed = instrument("closed", 0x4);
@@ -190,7 +191,7 @@ TEST_F(InstrumentPartTest, FullDrumsetCarriesTheExclusionGroupsOfTheBankMap) {
 }
 
 TEST_F(InstrumentPartTest, InstrumentsWithoutAPlaceGiveBad2) {
-    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
     instrument("grows", 0x10);
     instrument("gone", 0x10);
     instrument("fine", 0x10);
@@ -205,7 +206,7 @@ TEST_F(InstrumentPartTest, InstrumentsWithoutAPlaceGiveBad2) {
 }
 
 TEST_F(InstrumentPartTest, ImageTooSmallGivesFa1d) {
-    setUpImage(6400, 0x100000, 0x101000, 0x1000000);
+    setUpImage(targetSNDD, 0x100000, 0x101000, 0x1000000);
     instrument("big", 0x2000);
     EXPECT_EQ(build().code, 0xFA1D);
     EXPECT_EQ(registry.loadErrors, (std::vector<std::string>{
@@ -227,7 +228,7 @@ TEST_F(InstrumentPartTest, MorePagesThanTheTableHoldsGiveBad3) {
 }
 
 TEST_F(InstrumentPartTest, AbortStopsBeforeTheNextEntry) {
-    setUpImage(6400, 0x100000, 0x200000, 0x1000000);
+    setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
     instrument("one", 0x10);
     request.abortRequested = [] { return true; };
     EXPECT_EQ(build().code, -1);

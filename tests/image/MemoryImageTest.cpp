@@ -1,6 +1,7 @@
 #include "compiler/image/MemoryImage.h"
 
 #include "ImageTestSupport.h"
+#include "kernel/TargetFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@ namespace {
 
 using test::stagedWords;
 
-constexpr int targetSNDA = 12;
-constexpr int targetSNDD = 6400;
 
 TEST(MemoryImage, FreeBlocksAreCutAtBlockBoundariesWithReservedWords) {
     MemoryImage image;
