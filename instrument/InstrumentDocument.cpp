@@ -231,7 +231,7 @@ int InstrumentDocument::addSplit(std::string_view algorithm, int layerIndex, int
 
     int newStart = rangeLow;
     int newEnd = rangeHigh;
-    if (endNote != none) {
+    if (endNote != noIndex) {
         // An end below the start would break the key order that placement relies on.
         if (start < rangeLow || endNote > rangeHigh || endNote < start)
             return -1;
@@ -315,8 +315,8 @@ bool InstrumentDocument::removeLayer(int layerIndex) {
         currentSplit_ = pugi::xml_node();
     if (currentLayer == layerIndex) {
         currentSplit_ = pugi::xml_node();
-        setAttributeInteger(rootNode, "CurrentLayer", none);
-        setAttributeInteger(rootNode, "CurrentSplit", none);
+        setAttributeInteger(rootNode, "CurrentLayer", noIndex);
+        setAttributeInteger(rootNode, "CurrentSplit", noIndex);
     } else if (currentLayer > layerIndex) {
         setAttributeInteger(rootNode, "CurrentLayer", static_cast<long long>(currentLayer) - 1);
     }
@@ -336,8 +336,8 @@ bool InstrumentDocument::removeSplit(int layerIndex, int splitIndex) {
         const int currentSplit = attributeInteger(rootNode, "CurrentSplit");
         if (currentSplit == splitIndex) {
             currentSplit_ = pugi::xml_node();
-            setAttributeInteger(rootNode, "CurrentLayer", none);
-            setAttributeInteger(rootNode, "CurrentSplit", none);
+            setAttributeInteger(rootNode, "CurrentLayer", noIndex);
+            setAttributeInteger(rootNode, "CurrentSplit", noIndex);
         } else if (currentSplit > splitIndex) {
             setAttributeInteger(rootNode, "CurrentSplit", static_cast<long long>(currentSplit) - 1);
         }
@@ -351,8 +351,8 @@ void InstrumentDocument::selectSplit(int layerIndex, int splitIndex) {
     pugi::xml_node rootNode = root();
     currentSplit_ = split(layerIndex, splitIndex);
     if (!currentSplit_) {
-        layerIndex = none;
-        splitIndex = none;
+        layerIndex = noIndex;
+        splitIndex = noIndex;
     }
     setAttributeInteger(rootNode, "CurrentLayer", layerIndex);
     setAttributeInteger(rootNode, "CurrentSplit", splitIndex);
@@ -361,7 +361,7 @@ void InstrumentDocument::selectSplit(int layerIndex, int splitIndex) {
 pugi::xml_node InstrumentDocument::addressedElement(pugi::xml_node owner, std::string_view element,
                                                     int subIndex) const {
     pugi::xml_node node = element.empty() ? owner : firstChildNamed(owner, element);
-    if (node && subIndex != none)
+    if (node && subIndex != noIndex)
         node = elementChild(node, subIndex);
     return node;
 }
@@ -370,12 +370,12 @@ std::string InstrumentDocument::getValue(int layerIndex, int splitIndex, std::st
                                          int subIndex, std::string_view attribute) const {
     pugi::xml_node owner;
     std::string_view ownerElement = element;
-    if (layerIndex == none) {
+    if (layerIndex == noIndex) {
         // Below the root only the tuning table is addressed; any other element name reads the root.
         owner = root();
         if (element != "TuningTable")
             ownerElement = {};
-    } else if (splitIndex == none) {
+    } else if (splitIndex == noIndex) {
         owner = layer(layerIndex);
     } else {
         owner = split(layerIndex, splitIndex);
@@ -383,10 +383,10 @@ std::string InstrumentDocument::getValue(int layerIndex, int splitIndex, std::st
     if (!owner)
         return {};
     if (attribute == "SegmentNb") {
-        const pugi::xml_node node = addressedElement(owner, ownerElement, none);
+        const pugi::xml_node node = addressedElement(owner, ownerElement, noIndex);
         return node ? std::to_string(elementChildCount(node)) : std::string();
     }
-    const pugi::xml_node node = addressedElement(owner, ownerElement, ownerElement.empty() ? none : subIndex);
+    const pugi::xml_node node = addressedElement(owner, ownerElement, ownerElement.empty() ? noIndex : subIndex);
     return node ? attributeText(node, attribute) : std::string();
 }
 
@@ -413,13 +413,13 @@ std::string InstrumentDocument::writeOwnValue(int layerIndex, pugi::xml_node own
                                               int subIndex, std::string_view attribute,
                                               std::string_view value) {
     std::string_view ownerElement = element;
-    if (layerIndex == none && element != "TuningTable")
+    if (layerIndex == noIndex && element != "TuningTable")
         ownerElement = {};
-    const pugi::xml_node node = addressedElement(owner, ownerElement, ownerElement.empty() ? none : subIndex);
+    const pugi::xml_node node = addressedElement(owner, ownerElement, ownerElement.empty() ? noIndex : subIndex);
     if (!node)
         return {};
-    const std::string stored = storeValue(node, ownerElement, layerIndex, none,
-                                          ownerElement.empty() ? none : subIndex, attribute, value);
+    const std::string stored = storeValue(node, ownerElement, layerIndex, noIndex,
+                                          ownerElement.empty() ? noIndex : subIndex, attribute, value);
     return stored != value ? stored : std::string();
 }
 
@@ -428,9 +428,9 @@ std::string InstrumentDocument::setValue(int layerIndex, int splitIndex, std::st
     // An attribute without a name could not be written back as XML.
     if (attribute.empty())
         return {};
-    if (layerIndex == none)
-        return writeOwnValue(none, root(), element, subIndex, attribute, value);
-    if (splitIndex == none) {
+    if (layerIndex == noIndex)
+        return writeOwnValue(noIndex, root(), element, subIndex, attribute, value);
+    if (splitIndex == noIndex) {
         if (layerIndex != allLayers) {
             const pugi::xml_node layerNode = layer(layerIndex);
             return layerNode ? writeOwnValue(layerIndex, layerNode, element, subIndex, attribute, value)
@@ -471,7 +471,7 @@ void InstrumentDocument::writeSplitValue(int layerIndex, int splitIndex, pugi::x
     const std::string given = value;
     const std::string target = attributeText(root(), "TargetFormat");
 
-    if (element == "Wave" && subIndex == none) {
+    if (element == "Wave" && subIndex == noIndex) {
         if (attribute == "Bits") {
             if (readInteger(value) > 16)
                 value = "16";
@@ -487,7 +487,7 @@ void InstrumentDocument::writeSplitValue(int layerIndex, int splitIndex, pugi::x
             if (isOneOf(target, {"SNDA", "Universal"}) && readInteger(value) >= 262144)
                 value = "262143";
         }
-    } else if (element == "Filter" && subIndex == none) {
+    } else if (element == "Filter" && subIndex == noIndex) {
         const std::string storedType = attributeText(node, "FilterType");
         const std::string storedSlope = attributeText(node, "FilterSlope");
         if (attribute == "FilterType") {
@@ -503,14 +503,14 @@ void InstrumentDocument::writeSplitValue(int layerIndex, int splitIndex, pugi::x
             } else {
                 std::string slope = storedSlope;
                 if (!isOneOf(value, {"Low pass", "High pass", "No filter"}) && storedSlope == "6 dB")
-                    slope = storeValue(node, element, layerIndex, splitIndex, none, "FilterSlope", "12 dB");
+                    slope = storeValue(node, element, layerIndex, splitIndex, noIndex, "FilterSlope", "12 dB");
                 rescaleCutOffOf(splitNode, layerIndex, splitIndex, storedType, storedSlope, value, slope);
             }
         } else if (attribute == "FilterSlope") {
             if (target == "SNDF") {
                 std::string type = storedType;
                 if (value == "6 dB" && (storedType == "Band pass" || storedType == "Notch"))
-                    type = storeValue(node, element, layerIndex, splitIndex, none, "FilterType", "No filter");
+                    type = storeValue(node, element, layerIndex, splitIndex, noIndex, "FilterType", "No filter");
                 rescaleCutOffOf(splitNode, layerIndex, splitIndex, storedType, storedSlope, type, value);
             } else if (value == "6 dB") {
                 value = "12 dB";
@@ -519,12 +519,12 @@ void InstrumentDocument::writeSplitValue(int layerIndex, int splitIndex, pugi::x
             if (target == "SNDD" || target == "SNDE")
                 value = nonZeroTextAsZero(value);
         }
-    } else if (element == "Mixer" && subIndex == none) {
+    } else if (element == "Mixer" && subIndex == noIndex) {
         if (attribute == "AutoFx") {
             if (readInteger(value) != 0) {
                 const double send =
                     automaticEffectSend(attributeReal(node, "Volume"), attributeReal(node, "Pan"));
-                storeValue(node, element, layerIndex, splitIndex, none, "FxSend",
+                storeValue(node, element, layerIndex, splitIndex, noIndex, "FxSend",
                            formatRealThreeDecimals(send));
             }
         } else if (isOneOf(attribute, {"Volume", "Pan", "FxSend"}) && attributeInteger(node, "AutoFx") != 0) {
@@ -534,14 +534,14 @@ void InstrumentDocument::writeSplitValue(int layerIndex, int splitIndex, pugi::x
             if (attribute == "FxSend")
                 value = send;
             else
-                storeValue(node, element, layerIndex, splitIndex, none, "FxSend", send);
+                storeValue(node, element, layerIndex, splitIndex, noIndex, "FxSend", send);
         }
     } else if (isEnvelope(element)) {
         if (attribute == "Rate" && subIndex >= 2) {
             // The chip's sustaining segments cannot run at full rate.
             if (readDouble(value) >= 1.0)
                 value = "0.99";
-        } else if (attribute == "CurrentSegment" && subIndex == none) {
+        } else if (attribute == "CurrentSegment" && subIndex == noIndex) {
             const int segments = elementChildCount(node);
             if (readInteger(value) >= segments)
                 value = std::to_string(segments - 1);
@@ -578,9 +578,9 @@ void InstrumentDocument::rescaleCutOffOf(pugi::xml_node splitNode, int layerInde
         attributeReal(filter, "Resonance") == 0.0)
         return;
     const double scale = static_cast<double>(oldFactor) / static_cast<double>(newFactor);
-    storeValue(filter, "Filter", layerIndex, splitIndex, none, "Frequency",
+    storeValue(filter, "Filter", layerIndex, splitIndex, noIndex, "Frequency",
                formatReal(std::min(frequency * scale, 1.0)));
-    storeValue(filter, "Filter", layerIndex, splitIndex, none, "FreqOffset",
+    storeValue(filter, "Filter", layerIndex, splitIndex, noIndex, "FreqOffset",
                formatReal(std::min(offset * scale, 1.0)));
 }
 

@@ -6,6 +6,7 @@
 
 #include "instrument/InstrumentLayout.h"
 #include "instrument/InstrumentLinks.h"
+#include "kernel/DocumentIndex.h"
 
 #include <pugixml.hpp>
 
@@ -16,8 +17,6 @@ namespace vtb {
 
 class InstrumentDocument {
   public:
-    // Index value that stands for "none" (no layer, no split, no segment).
-    static constexpr int none = -3;
     // setValue addressing: every layer, every split, every selected split.
     static constexpr int allLayers = -1;
     static constexpr int allSplits = -1;
@@ -61,9 +60,9 @@ class InstrumentDocument {
     [[nodiscard]] int layerCount() const;
     [[nodiscard]] int splitCount(int layer) const;
 
-    // Reads an attribute. layer -3 reads the root, or with element "TuningTable" the tuning table (its
-    // point at subIndex when that is not -3); any other element name below the root reads the root
-    // itself. split -3 reads the layer (or its child with the tag `element`), otherwise the split or its
+    // Reads an attribute. layer noIndex reads the root, or with element "TuningTable" the tuning table (its
+    // point at subIndex when that is not noIndex); any other element name below the root reads the root
+    // itself. split noIndex reads the layer (or its child with the tag `element`), otherwise the split or its
     // first child with the tag `element`, or that element's child at subIndex. The attribute name
     // "SegmentNb" gives the number of children of the element instead. A missing element or attribute
     // gives the empty text.
@@ -71,8 +70,8 @@ class InstrumentDocument {
                                        std::string_view attribute) const;
     // Writes an attribute of the split or splits named (layer -1: every layer; split -1: every split of
     // the layer or layers; split -2: every selected split of every layer), applying the value rules of
-    // the target format and the linked compiler's corrections. layer -3 writes the root (or with element
-    // "TuningTable" the tuning table), split -3 a layer or one of its tables (layer -1: of every layer); no
+    // the target format and the linked compiler's corrections. layer noIndex writes the root (or with element
+    // "TuningTable" the tuning table), split noIndex a layer or one of its tables (layer -1: of every layer); no
     // value rule applies to these. Returns the text stored
     // for the current split when it differs from `value`, else the empty text.
     std::string setValue(int layer, int split, std::string_view element, int subIndex,
@@ -107,7 +106,7 @@ class InstrumentDocument {
 
     // The split named by "CurrentLayer"/"CurrentSplit", or an empty node.
     [[nodiscard]] pugi::xml_node currentSplit() const { return currentSplit_; }
-    // Selects split `split` of layer `layer` when both are in range, else none (-3, -3); the root's
+    // Selects split `split` of layer `layer` when both are in range, else none (noIndex, noIndex); the root's
     // "CurrentLayer" and "CurrentSplit" follow.
     void selectSplit(int layer, int split);
 

@@ -98,7 +98,7 @@ double offsetAll(InstrumentDocument& document, std::string_view element, std::st
         pugi::xml_node node = split >= 0 ? document.split(layer, split) : pugi::xml_node();
         if (node && !element.empty())
             node = firstChildNamed(node, element);
-        if (node && subIndex != InstrumentDocument::none)
+        if (node && subIndex != noIndex)
             node = elementChild(node, subIndex);
         return node;
     };

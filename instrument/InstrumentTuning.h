@@ -20,11 +20,11 @@ struct ValueLimits {
 [[nodiscard]] ValueLimits valueLimits(std::string_view element, std::string_view attribute);
 
 // Adds `amount` to the attribute of every split that has the element (and the segment at `subIndex`
-// when that is not -3). One amount serves all splits: it is reduced so that no split passes the limit
+// when that is not noIndex). One amount serves all splits: it is reduced so that no split passes the limit
 // in the direction of the change. The values are written through setValue, so its rules apply.
 // Returns the amount used.
 double offsetAll(InstrumentDocument& document, std::string_view element, std::string_view attribute,
-                 double amount, int subIndex = InstrumentDocument::none);
+                 double amount, int subIndex = noIndex);
 
 // Applies each non-zero component in turn: volume, pan, decay (the rates of "Envelope1" from segment 2
 // on), effect send, coarse tune and fine tune (of the sample and of the four FM operators).

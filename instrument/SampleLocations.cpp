@@ -79,8 +79,8 @@ std::string collapsePath(std::string_view path) {
 bool resolveSamples(InstrumentDocument& document, const std::string& file, int firstLayer,
                     const std::string& extraDirectory) {
     const std::string newDirectory = directoryHoldingFile(file);
-    std::string oldDirectory = document.getValue(InstrumentDocument::none, InstrumentDocument::none, "",
-                                                 InstrumentDocument::none, "Path");
+    std::string oldDirectory = document.getValue(noIndex, noIndex, "",
+                                                 noIndex, "Path");
     if (oldDirectory.empty())
         oldDirectory = newDirectory;
 
@@ -90,7 +90,7 @@ bool resolveSamples(InstrumentDocument& document, const std::string& file, int f
     std::string oldHead;
     std::string newHead;
     if (oldDirectory != newDirectory) {
-        document.setValue(InstrumentDocument::none, InstrumentDocument::none, "", InstrumentDocument::none,
+        document.setValue(noIndex, noIndex, "", noIndex,
                           "Path", newDirectory);
         std::string_view oldRest = oldDirectory;
         std::string_view newRest = newDirectory;
@@ -111,14 +111,14 @@ bool resolveSamples(InstrumentDocument& document, const std::string& file, int f
     bool allFound = true;
     for (int layer = std::max(firstLayer, 0); layer < document.layerCount(); ++layer) {
         for (int split = 0; split < document.splitCount(layer); ++split) {
-            if (document.getValue(layer, split, "", InstrumentDocument::none, "Algorithm") != "Sample")
+            if (document.getValue(layer, split, "", noIndex, "Algorithm") != "Sample")
                 continue;
             const std::string sample =
-                document.getValue(layer, split, "Wave", InstrumentDocument::none, "SampleName");
+                document.getValue(layer, split, "Wave", noIndex, "SampleName");
             std::string path =
-                document.getValue(layer, split, "Wave", InstrumentDocument::none, "SamplePath");
+                document.getValue(layer, split, "Wave", noIndex, "SamplePath");
             const auto storePath = [&](const std::string& value) {
-                document.setValue(layer, split, "Wave", InstrumentDocument::none, "SamplePath", value);
+                document.setValue(layer, split, "Wave", noIndex, "SamplePath", value);
             };
 
             if (path.size() > 1 && isPathSeparator(path.back())) {

@@ -45,7 +45,7 @@ std::string applyFmOperator(RuleContext& context, const AttributeCall& call) {
     const std::string_view attribute = call.attribute;
     const double given = readDouble(call.value);
     const auto operatorValue = [&](std::string_view name) {
-        return context.documentValue(call.layer, call.split, call.element, kNoIndex, name);
+        return context.documentValue(call.layer, call.split, call.element, noIndex, name);
     };
 
     if (attribute == "CoarseTune" || attribute == "FineTune") {

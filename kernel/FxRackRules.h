@@ -19,7 +19,7 @@ namespace vtb {
 
 // Translates one attribute of the rack: slot < 0 for the "FXRack" element itself, else the slot whose
 // effect element `element` (the effect type) carries the attribute; subIndex is the band (0..3) of a
-// "ParametricEQ" band attribute, else kNoIndex.
+// "ParametricEQ" band attribute, else noIndex.
 void applyFxAttribute(RuleContext& context, int slot, std::string_view element, int subIndex,
                       std::string_view attribute, std::string_view value);
 // Writes the rack at word `position` of the state's instrument words; returns its size.

@@ -49,15 +49,15 @@ void rebuildKeyboardTable(RuleContext& context, SplitParameterSet& set, int laye
         return;
     const std::string element = "KbdTable" + std::to_string(table + 1);
     const int pointCount =
-        readInteger(context.documentValue(layer, kNoIndex, element, kNoIndex, "SegmentNb"));
+        readInteger(context.documentValue(layer, noIndex, element, noIndex, "SegmentNb"));
     std::vector<TablePoint> points;
     for (int index = 0; index < pointCount && index < 128; ++index)
-        points.push_back({readInteger(context.documentValue(layer, kNoIndex, element, index, "Key")),
-                          readDouble(context.documentValue(layer, kNoIndex, element, index, "Value"))});
+        points.push_back({readInteger(context.documentValue(layer, noIndex, element, index, "Key")),
+                          readDouble(context.documentValue(layer, noIndex, element, index, "Value"))});
     const int startNote =
-        std::clamp(readInteger(context.documentValue(layer, split, "", kNoIndex, "StartNote")), 0, 127);
+        std::clamp(readInteger(context.documentValue(layer, split, "", noIndex, "StartNote")), 0, 127);
     const int endNote =
-        std::clamp(readInteger(context.documentValue(layer, split, "", kNoIndex, "EndNote")), 0, 127);
+        std::clamp(readInteger(context.documentValue(layer, split, "", noIndex, "EndNote")), 0, 127);
     const std::string blockName = "Kbd(" + std::to_string(table) + ")";
     interpolateTable(points, startNote, endNote, 127.0, [&](int key, int value) {
         context.state.write(set, blockName, std::to_string(key), value);
@@ -69,12 +69,12 @@ void rebuildTuningTable(RuleContext& context) {
     if (!context.state.tuningDirty)
         return;
     const int pointCount =
-        readInteger(context.documentValue(kNoIndex, kNoIndex, "TuningTable", kNoIndex, "SegmentNb"));
+        readInteger(context.documentValue(noIndex, noIndex, "TuningTable", noIndex, "SegmentNb"));
     std::vector<TablePoint> points;
     for (int index = 0; index < pointCount && index < 128; ++index)
         points.push_back(
-            {readInteger(context.documentValue(kNoIndex, kNoIndex, "TuningTable", index, "Key")),
-             readDouble(context.documentValue(kNoIndex, kNoIndex, "TuningTable", index, "Value"))});
+            {readInteger(context.documentValue(noIndex, noIndex, "TuningTable", index, "Key")),
+             readDouble(context.documentValue(noIndex, noIndex, "TuningTable", index, "Value"))});
     interpolateTable(points, 0, 127, 32767.0, [&](int key, int value) {
         context.state.write(context.state.tuningBlock, std::to_string(key), value);
     });

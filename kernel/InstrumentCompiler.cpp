@@ -135,10 +135,10 @@ void InstrumentCompiler::addSplit(int layer, int split, std::string_view algorit
     if (global == 0) {
         SplitDefinition& first = *state_.splitDefinitions.front();
         state_.write(first, "Mn",
-                     readInteger(ruleContext().documentValue(kNoIndex, kNoIndex, "", kNoIndex, "NoLegato")));
+                     readInteger(ruleContext().documentValue(noIndex, noIndex, "", noIndex, "NoLegato")));
         state_.write(
             first, "Rep",
-            readInteger(ruleContext().documentValue(kNoIndex, kNoIndex, "", kNoIndex, "KillSameNote")) == 0
+            readInteger(ruleContext().documentValue(noIndex, noIndex, "", noIndex, "KillSameNote")) == 0
                 ? 1
                 : 0);
         if (state_.splitDefinitions.size() > 1) {
@@ -297,7 +297,7 @@ void InstrumentCompiler::matchEnvelopeSegments(int layer, int split) {
     SplitParameterSet& set = *state_.splitSets[static_cast<std::size_t>(global)];
     for (int envelope = 0; envelope < 3; ++envelope) {
         const std::int64_t documentCount = readInteger(ruleContext().documentValue(
-            layer, split, "Envelope" + std::to_string(envelope + 1), kNoIndex, "SegmentNb"));
+            layer, split, "Envelope" + std::to_string(envelope + 1), noIndex, "SegmentNb"));
         const int wanted =
             static_cast<int>(std::clamp<std::int64_t>(documentCount - 1, 0, EG::kMaximumSegments));
         while (set.segmentCount(envelope) < wanted)

@@ -66,7 +66,7 @@ class InstrumentCompiler {
     // Translates one attribute; returns the value the chip realises when it differs from `value`, else
     // an empty text. `element` is the attribute's element inside the layer or split ("Wave",
     // "Envelope2", "KbdTable1"), empty for the root, layer or split itself; layer < 0 addresses the
-    // instrument, split < 0 the layer; subIndex is the index of a repeated child element, or kNoIndex.
+    // instrument, split < 0 the layer; subIndex is the index of a repeated child element, or noIndex.
     std::string applyAttribute(std::string_view element, int layer, int split, int subIndex,
                                std::string_view attribute, std::string_view value);
 
@@ -86,7 +86,7 @@ class InstrumentCompiler {
 
     // Translates one attribute of the insert-effect rack: slot < 0 for the "FXRack" element itself, else
     // the slot whose effect element `element` (the effect type) carries the attribute; subIndex is the
-    // band (0..3) of a "ParametricEQ" band attribute, else kNoIndex.
+    // band (0..3) of a "ParametricEQ" band attribute, else noIndex.
     void applyFxAttribute(int slot, std::string_view element, int subIndex, std::string_view attribute,
                           std::string_view value);
     // The rack's type code of an effect type (-1 for an unknown type) and its block (none for "Bypass",

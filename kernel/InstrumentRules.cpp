@@ -33,14 +33,14 @@ std::string applyLegatoMode(RuleContext& context, const AttributeCall& call) {
     context.state.write(context.state.flags, "LegatoMode",
                         call.value == "Synthesizer"
                             ? 0
-                            : readInteger(context.documentValue(kNoIndex, kNoIndex, "", kNoIndex,
+                            : readInteger(context.documentValue(noIndex, noIndex, "", noIndex,
                                                                 "AcousticLegatoTransitionSmoothness")));
     return {};
 }
 
 std::string applyLegatoSmoothness(RuleContext& context, const AttributeCall& call) {
     const bool synthesizer =
-        context.documentValue(kNoIndex, kNoIndex, "", kNoIndex, "LegatoMode") == "Synthesizer";
+        context.documentValue(noIndex, noIndex, "", noIndex, "LegatoMode") == "Synthesizer";
     context.state.write(context.state.flags, "LegatoMode", synthesizer ? 0 : readInteger(call.value));
     return {};
 }
@@ -80,10 +80,10 @@ std::string applyTuningTable(RuleContext& context, const AttributeCall& call) {
         return {};
     context.state.tuningDirty = true;
     const int points =
-        readInteger(context.documentValue(kNoIndex, kNoIndex, "TuningTable", kNoIndex, "SegmentNb"));
+        readInteger(context.documentValue(noIndex, noIndex, "TuningTable", noIndex, "SegmentNb"));
     bool detuned = false;
     for (int point = 0; point < points && !detuned; ++point)
-        detuned = readDouble(context.documentValue(kNoIndex, kNoIndex, "TuningTable", point, "Value")) != 0.0;
+        detuned = readDouble(context.documentValue(noIndex, noIndex, "TuningTable", point, "Value")) != 0.0;
     context.state.write(context.state.flags, "Tun", detuned ? 1 : 0);
     return {};
 }
@@ -97,12 +97,12 @@ std::string applyTrigger(RuleContext& context, const AttributeCall& call) {
         context.state.write(layer, "Kof", 0);
         context.state.write(
             layer, "KofVol",
-            readInteger(context.documentValue(call.layer, kNoIndex, "", kNoIndex, "KeyOffIgnored")));
+            readInteger(context.documentValue(call.layer, noIndex, "", noIndex, "KeyOffIgnored")));
     } else if (call.value == "Note off") {
         context.state.write(layer, "Kof", 1);
         context.state.write(
             layer, "KofVol",
-            readInteger(context.documentValue(call.layer, kNoIndex, "", kNoIndex, "KeyOffVolModulation")) == 0
+            readInteger(context.documentValue(call.layer, noIndex, "", noIndex, "KeyOffVolModulation")) == 0
                 ? 1
                 : 0);
     } else {
@@ -112,7 +112,7 @@ std::string applyTrigger(RuleContext& context, const AttributeCall& call) {
     for (int index = 0; index < static_cast<int>(context.state.layers.size()) && !anyKeyOff; ++index) {
         const std::string trigger = index == call.layer
                                         ? std::string(call.value)
-                                        : context.documentValue(index, kNoIndex, "", kNoIndex, "Trigger");
+                                        : context.documentValue(index, noIndex, "", noIndex, "Trigger");
         anyKeyOff = trigger == "Note off";
     }
     context.state.write(context.state.flags, "KOff", anyKeyOff ? 1 : 0);
@@ -121,14 +121,14 @@ std::string applyTrigger(RuleContext& context, const AttributeCall& call) {
 }
 
 std::string applyKeyOffIgnored(RuleContext& context, const AttributeCall& call) {
-    if (context.documentValue(call.layer, kNoIndex, "", kNoIndex, "Trigger") == "Note on")
+    if (context.documentValue(call.layer, noIndex, "", noIndex, "Trigger") == "Note on")
         context.state.write(*context.state.layers[static_cast<std::size_t>(call.layer)], "KofVol",
                             readInteger(call.value));
     return {};
 }
 
 std::string applyKeyOffVolModulation(RuleContext& context, const AttributeCall& call) {
-    if (context.documentValue(call.layer, kNoIndex, "", kNoIndex, "Trigger") == "Note off")
+    if (context.documentValue(call.layer, noIndex, "", noIndex, "Trigger") == "Note off")
         context.state.write(*context.state.layers[static_cast<std::size_t>(call.layer)], "KofVol",
                             readInteger(call.value) == 0 ? 1 : 0);
     return {};
@@ -156,7 +156,7 @@ std::string applyAutoSampleVarGroup(RuleContext& context, const AttributeCall& c
         const int group =
             index == call.layer
                 ? readInteger(call.value)
-                : readInteger(context.documentValue(index, kNoIndex, "", kNoIndex, "AutoSampleVarGroup"));
+                : readInteger(context.documentValue(index, noIndex, "", noIndex, "AutoSampleVarGroup"));
         if (group != 0)
             anyGroup = true;
         if (group >= 1 && group <= 3)

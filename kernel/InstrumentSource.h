@@ -3,23 +3,21 @@
 // split, element and child index. The document class implements it; the compiler depends on nothing
 // else of the document.
 
+#include "kernel/DocumentIndex.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vtb {
 
-// Index value meaning "not this level": layer kNoIndex addresses the root, split kNoIndex the layer
-// itself, subIndex kNoIndex the element itself rather than one of its children.
-inline constexpr int kNoIndex = -3;
-
 class InstrumentSource {
   public:
     virtual ~InstrumentSource() = default;
 
-    // The attribute text, empty when the element or attribute is missing. With layer kNoIndex and element
+    // The attribute text, empty when the element or attribute is missing. With layer noIndex and element
     // "TuningTable" the tuning table (or its point at subIndex); with any other element or none, the
-    // root's own attribute. With split kNoIndex the layer's own attribute or the attribute of one of its
+    // root's own attribute. With split noIndex the layer's own attribute or the attribute of one of its
     // elements ("KbdTable1", at subIndex for a point). Otherwise the attribute of the split's first
     // child element with that tag (the split itself for an empty element), or of that element's child
     // at subIndex. The attribute name "SegmentNb" gives the element's number of children instead.

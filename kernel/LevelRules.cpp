@@ -72,7 +72,7 @@ double squareRootLevelValue(int level) {
 
 bool legacyVelocity(const RuleContext& context) {
     return context.state.format() != TargetFormat::SNDF ||
-           readInteger(context.documentValue(kNoIndex, kNoIndex, "", kNoIndex, "LegacyVelocity")) != 0;
+           readInteger(context.documentValue(noIndex, noIndex, "", noIndex, "LegacyVelocity")) != 0;
 }
 
 std::string applyVelocity(RuleContext& context, const AttributeCall& call) {

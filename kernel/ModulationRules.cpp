@@ -73,11 +73,11 @@ std::string applyEnvelope(RuleContext& context, const AttributeCall& call) {
         context.state.write(set, block, indexed("Level", segment - 1), level);
         // A sustain segment right before the last one holds (code 4) when both levels are equal.
         const std::int64_t sustain = readInteger(
-            context.documentValue(call.layer, call.split, call.element, kNoIndex, "SustainPoint"));
+            context.documentValue(call.layer, call.split, call.element, noIndex, "SustainPoint"));
         const std::int64_t documentCount =
-            readInteger(context.documentValue(call.layer, call.split, call.element, kNoIndex, "SegmentNb"));
+            readInteger(context.documentValue(call.layer, call.split, call.element, noIndex, "SegmentNb"));
         const std::int64_t loopStart =
-            readInteger(context.documentValue(call.layer, call.split, call.element, kNoIndex, "LoopStart"));
+            readInteger(context.documentValue(call.layer, call.split, call.element, noIndex, "LoopStart"));
         if ((segment == sustain || segment == documentCount - 1) && sustain + 1 == documentCount - 1 &&
             loopStart < 0 && sustain >= 1)
             setSustainCode(
@@ -110,7 +110,7 @@ std::string applyEnvelopeCodes(RuleContext& context, const AttributeCall& call) 
     if (number < 1 || number > 3)
         return {};
     const std::int64_t documentCount =
-        readInteger(context.documentValue(call.layer, call.split, call.element, kNoIndex, "SegmentNb"));
+        readInteger(context.documentValue(call.layer, call.split, call.element, noIndex, "SegmentNb"));
     const std::string block = blockOf("EG", number - 1);
     SplitParameterSet& set = context.splitSet(call);
 
@@ -120,7 +120,7 @@ std::string applyEnvelopeCodes(RuleContext& context, const AttributeCall& call) 
             return {};
         const std::int64_t sustain = (std::int64_t{readInteger(call.value)} - 1);
         const std::int64_t loop = (std::int64_t{readInteger(context.documentValue(
-                                       call.layer, call.split, call.element, kNoIndex, "LoopStart"))} -
+                                       call.layer, call.split, call.element, noIndex, "LoopStart"))} -
                                    1);
         for (int segment = 0; segment <= last && segment < EG::kMaximumSegments; ++segment) {
             int code = segment == last ? 3 : 0;
@@ -140,7 +140,7 @@ std::string applyEnvelopeCodes(RuleContext& context, const AttributeCall& call) 
 
     // LoopStart: the sustain segment loops back (code 1) or holds.
     const std::int64_t sustainPoint =
-        readInteger(context.documentValue(call.layer, call.split, call.element, kNoIndex, "SustainPoint"));
+        readInteger(context.documentValue(call.layer, call.split, call.element, noIndex, "SustainPoint"));
     const std::int64_t sustain = sustainPoint - 1;
     const std::int64_t loop = (std::int64_t{readInteger(call.value)} - 1);
     if (sustain < 0 || sustain >= EG::kMaximumSegments)
@@ -221,7 +221,7 @@ void routeEnvelopes(RuleContext& context, int globalIndex) {
     SplitParameterSet& set = *context.state.splitSets[static_cast<std::size_t>(globalIndex)];
     const int layer = context.state.layerOfSplit(globalIndex);
     const int split = globalIndex - context.state.firstSplitOfLayer(layer);
-    const std::string algorithm = context.documentValue(layer, split, "", kNoIndex, "Algorithm");
+    const std::string algorithm = context.documentValue(layer, split, "", noIndex, "Algorithm");
     std::array<bool, 3> used{};
 
     if (algorithm == "Sample" || algorithm == "Noise") {
@@ -239,12 +239,12 @@ void routeEnvelopes(RuleContext& context, int globalIndex) {
             const std::string element = indexed("FM_Operator", operatorIndex + 1);
             envelope[static_cast<std::size_t>(operatorIndex)] =
                 (std::int64_t{
-                     readInteger(context.documentValue(layer, split, element, kNoIndex, "Envelope"))} -
+                     readInteger(context.documentValue(layer, split, element, noIndex, "Envelope"))} -
                  1);
             const int chosen = envelope[static_cast<std::size_t>(operatorIndex)];
             if (chosen >= 0 && chosen < 3)
                 used[static_cast<std::size_t>(chosen)] = true;
-            if (readInteger(context.documentValue(layer, split, element, kNoIndex, "Env3Amount")) != 0)
+            if (readInteger(context.documentValue(layer, split, element, noIndex, "Env3Amount")) != 0)
                 used[2] = true;
         }
         for (int operatorIndex = 0; operatorIndex < 4; ++operatorIndex) {
@@ -270,7 +270,7 @@ void routeModulators(RuleContext& context, int globalIndex) {
     SplitParameterSet& set = *context.state.splitSets[static_cast<std::size_t>(globalIndex)];
     const int layer = context.state.layerOfSplit(globalIndex);
     const int split = globalIndex - context.state.firstSplitOfLayer(layer);
-    const std::string algorithm = context.documentValue(layer, split, "", kNoIndex, "Algorithm");
+    const std::string algorithm = context.documentValue(layer, split, "", noIndex, "Algorithm");
     bool levelLfo = false;
     if (algorithm == "Sample" || algorithm == "Noise") {
         levelLfo =
@@ -291,7 +291,7 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
     SplitParameterSet& set = *context.state.splitSets[static_cast<std::size_t>(globalIndex)];
     const int layer = context.state.layerOfSplit(globalIndex);
     const int split = globalIndex - context.state.firstSplitOfLayer(layer);
-    const std::string algorithm = context.documentValue(layer, split, "", kNoIndex, "Algorithm");
+    const std::string algorithm = context.documentValue(layer, split, "", noIndex, "Algorithm");
 
     struct Client {
         std::string element;
@@ -302,13 +302,13 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
     if (algorithm == "Sample" || algorithm == "Noise") {
         clients = {{"OscAmp", "MY(FiltIn)"}, {"Filter", "MA1(Fc)"}, {"Amplifier", "MA1(Vol)"}};
         pitch = algorithm == "Sample" &&
-                context.documentValue(layer, split, "Wave", kNoIndex, "KbdType") == "Kbd table 1";
+                context.documentValue(layer, split, "Wave", noIndex, "KbdType") == "Kbd table 1";
     } else if (algorithm == "FM") {
         for (int operatorIndex = 0; operatorIndex < 4; ++operatorIndex) {
             const std::string element = indexed("FM_Operator", operatorIndex + 1);
             clients.push_back({element, "MA1(Amp" + std::to_string(operatorIndex) + ")"});
             pitch =
-                pitch || context.documentValue(layer, split, element, kNoIndex, "KbdType") == "Kbd table 1";
+                pitch || context.documentValue(layer, split, element, noIndex, "KbdType") == "Kbd table 1";
         }
     } else {
         return;
@@ -318,13 +318,13 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
     std::vector<std::pair<std::string, std::int64_t>> tables;
     for (const Client& client : clients)
         tables.emplace_back(client.block, (std::int64_t{readInteger(context.documentValue(
-                                               layer, split, client.element, kNoIndex, "KbdTable"))} -
+                                               layer, split, client.element, noIndex, "KbdTable"))} -
                                            1));
     for (int envelope = 0; envelope < 3; ++envelope) {
         const std::int64_t table =
             set.envelopeUsed[static_cast<std::size_t>(envelope)]
                 ? std::int64_t{readInteger(context.documentValue(
-                      layer, split, indexed("Envelope", envelope + 1), kNoIndex, "KbdTable"))} -
+                      layer, split, indexed("Envelope", envelope + 1), noIndex, "KbdTable"))} -
                       1
                 : -1;
         tables.emplace_back(blockOf("EG", envelope), table);

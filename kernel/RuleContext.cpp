@@ -12,7 +12,7 @@ std::string RuleContext::documentValue(int layer, int split, std::string_view el
 
 std::string RuleContext::splitValue(const AttributeCall& call, std::string_view element,
                                     std::string_view attribute) const {
-    return documentValue(call.layer, call.split, element, kNoIndex, attribute);
+    return documentValue(call.layer, call.split, element, noIndex, attribute);
 }
 
 int RuleContext::sampleIndex(const AttributeCall& call) const {

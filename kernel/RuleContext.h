@@ -19,9 +19,9 @@ struct AttributeCall {
     std::string_view element;
     std::string_view elementFamily; // element without its number
     int elementNumber = 0;
-    int layer = kNoIndex;
-    int split = kNoIndex;
-    int subIndex = kNoIndex;
+    int layer = noIndex;
+    int split = noIndex;
+    int subIndex = noIndex;
     std::string_view attribute;
     std::string_view value;
     int globalIndex = -1; // split attributes: the split's global index

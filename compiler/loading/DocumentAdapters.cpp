@@ -12,13 +12,11 @@
 
 namespace vtb {
 namespace {
-
-constexpr int none = InstrumentDocument::none;
 // Keys above this one do not add to the pitch shift of a split that follows the keyboard.
 constexpr int highestTransposedKey = 114;
 
 std::string rootValue(const InstrumentDocument& document, std::string_view attribute) {
-    return document.getValue(none, none, "", none, attribute);
+    return document.getValue(noIndex, noIndex, "", noIndex, attribute);
 }
 
 // Every attribute of `node` through the compiler, as attributes of `element` (child `subIndex` of it).
@@ -32,7 +30,7 @@ void replayAttributes(InstrumentCompiler& compiler, pugi::xml_node node, std::st
 // their index.
 void replayElement(InstrumentCompiler& compiler, pugi::xml_node node, int layer, int split) {
     const std::string_view element = node.name();
-    replayAttributes(compiler, node, element, layer, split, none);
+    replayAttributes(compiler, node, element, layer, split, noIndex);
     int index = 0;
     for (pugi::xml_node child = elementChild(node, 0); child; child = nextElement(child), ++index)
         replayAttributes(compiler, child, element, layer, split, index);
@@ -68,11 +66,11 @@ int DocumentSampleView::splitCount(int layer) const {
 }
 
 std::string DocumentSampleView::splitAlgorithm(int layer, int split) const {
-    return document_.getValue(layer, split, "", none, "Algorithm");
+    return document_.getValue(layer, split, "", noIndex, "Algorithm");
 }
 
 std::string DocumentSampleView::waveValue(int layer, int split, std::string_view attribute) const {
-    return document_.getValue(layer, split, "Wave", none, attribute);
+    return document_.getValue(layer, split, "Wave", noIndex, attribute);
 }
 
 std::string DocumentSampleView::samplePath(int layer, int split) const {
@@ -92,7 +90,7 @@ double DocumentSampleView::highestPitchShift(int layer, int split) const {
     shift += 0.5 * std::fabs(readDouble(waveValue(layer, split, "LFO1Amount")));
     shift += std::max(0.0, readDouble(waveValue(layer, split, "Env3Amount")));
     if (waveValue(layer, split, "KbdType") == "Standard") {
-        const int endNote = readInteger(document_.getValue(layer, split, "", none, "EndNote"));
+        const int endNote = readInteger(document_.getValue(layer, split, "", noIndex, "EndNote"));
         shift += std::min(endNote, highestTransposedKey) - readInteger(waveValue(layer, split, "UnityNote"));
     }
     return shift;
@@ -146,37 +144,37 @@ void CompilerLink::compileDocument(const InstrumentDocument& document) {
     for (int layer = 0; layer < layers; ++layer) {
         compiler_.addLayer(layer);
         for (int split = 0; split < document.splitCount(layer); ++split) {
-            compiler_.addSplit(layer, split, document.getValue(layer, split, "", none, "Algorithm"),
-                               readInteger(document.getValue(layer, split, "", none, "StartNote")),
-                               readInteger(document.getValue(layer, split, "", none, "EndNote")));
+            compiler_.addSplit(layer, split, document.getValue(layer, split, "", noIndex, "Algorithm"),
+                               readInteger(document.getValue(layer, split, "", noIndex, "StartNote")),
+                               readInteger(document.getValue(layer, split, "", noIndex, "EndNote")));
             compiler_.matchEnvelopeSegments(layer, split);
         }
     }
 
     const pugi::xml_node root = document.root();
-    replayAttributes(compiler_, root, "", none, none, none);
+    replayAttributes(compiler_, root, "", noIndex, noIndex, noIndex);
     int index = 0;
     for (pugi::xml_node child = elementChild(root, 0); child; child = nextElement(child), ++index) {
         if (index < layers) {
             const int layer = index;
             const int splits = document.splitCount(layer);
-            replayAttributes(compiler_, child, "", layer, none, none);
+            replayAttributes(compiler_, child, "", layer, noIndex, noIndex);
             int position = 0;
             for (pugi::xml_node item = elementChild(child, 0); item; item = nextElement(item), ++position) {
                 if (position < splits) {
-                    replayAttributes(compiler_, item, "", layer, position, none);
+                    replayAttributes(compiler_, item, "", layer, position, noIndex);
                     for (pugi::xml_node element = elementChild(item, 0); element;
                          element = nextElement(element))
                         replayElement(compiler_, element, layer, position);
                 } else {
                     // The keyboard tables that follow the splits.
-                    replayElement(compiler_, item, layer, none);
+                    replayElement(compiler_, item, layer, noIndex);
                 }
             }
         } else if (std::string_view(child.name()) != "FXRack") {
             // The tuning table and the auto-sample-variation groups. The insert-effect rack has a
             // translation of its own that this replay does not reach.
-            replayElement(compiler_, child, none, none);
+            replayElement(compiler_, child, noIndex, noIndex);
         }
     }
 }

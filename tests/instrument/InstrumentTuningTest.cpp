@@ -61,34 +61,33 @@ std::function<void(InstrumentDocument&, double)> tuning(double TuningRecord::*co
 }
 
 std::function<void(InstrumentDocument&, double)> offset(const char* element, const char* attribute,
-                                                        int subIndex = InstrumentDocument::none) {
+                                                        int subIndex = noIndex) {
     return [=](InstrumentDocument& document, double amount) {
         offsetAll(document, element, attribute, amount, subIndex);
     };
 }
 
 TEST(TuningRangeTest, TuningStopsAtTheRangeTheChipAccepts) {
-    const int none = InstrumentDocument::none;
     const RangeCase cases[] = {
-        {"volume", "Sample", "Mixer", none, "Volume", "-10", tuning(&TuningRecord::volume), 4, "-6", "0",
+        {"volume", "Sample", "Mixer", noIndex, "Volume", "-10", tuning(&TuningRecord::volume), 4, "-6", "0",
          "-96"},
         // With the automatic send off, the send is changed on its own rather than following the volume.
-        {"effect send", "Sample", "Mixer", none, "FxSend", "-10", tuning(&TuningRecord::fx), 4, "-6", "0",
+        {"effect send", "Sample", "Mixer", noIndex, "FxSend", "-10", tuning(&TuningRecord::fx), 4, "-6", "0",
          "-96",
          [](InstrumentDocument& document) {
-             document.setValue(0, 0, "Mixer", InstrumentDocument::none, "AutoFx", "0");
+             document.setValue(0, 0, "Mixer", noIndex, "AutoFx", "0");
          }},
-        {"pan", "Sample", "Mixer", none, "Pan", "0", tuning(&TuningRecord::pan), 0.25, "0.25", "1", "-1"},
+        {"pan", "Sample", "Mixer", noIndex, "Pan", "0", tuning(&TuningRecord::pan), 0.25, "0.25", "1", "-1"},
         // A positive decay shortens, lowering the rates; a rate that reaches 1 is stored as 0.99.
         {"decay", "Sample", "Envelope1", 2, "Rate", "0.5", tuning(&TuningRecord::decay, -1), 0.25, "0.75",
          "0.99", "0"},
-        {"sample coarse tune", "Sample", "Wave", none, "CoarseTune", "0", tuning(&TuningRecord::coarseTune),
+        {"sample coarse tune", "Sample", "Wave", noIndex, "CoarseTune", "0", tuning(&TuningRecord::coarseTune),
          5, "5", "63", "-63"},
-        {"sample fine tune", "Sample", "Wave", none, "FineTune", "50", tuning(&TuningRecord::fineTune), -10,
+        {"sample fine tune", "Sample", "Wave", noIndex, "FineTune", "50", tuning(&TuningRecord::fineTune), -10,
          "40", "100", "0"},
-        {"operator coarse tune", "FM", "FM_Operator3", none, "CoarseTune", "0",
+        {"operator coarse tune", "FM", "FM_Operator3", noIndex, "CoarseTune", "0",
          tuning(&TuningRecord::coarseTune), -5, "-5", "63", "-63"},
-        {"operator fine tune", "FM", "FM_Operator1", none, "FineTune", "50", tuning(&TuningRecord::fineTune),
+        {"operator fine tune", "FM", "FM_Operator1", noIndex, "FineTune", "50", tuning(&TuningRecord::fineTune),
          10, "60", "100", "0"},
     };
     for (const RangeCase& c : cases)
@@ -96,22 +95,21 @@ TEST(TuningRangeTest, TuningStopsAtTheRangeTheChipAccepts) {
 }
 
 TEST(TuningRangeTest, OffsetsOfOtherAttributesStopAtTheirRange) {
-    const int none = InstrumentDocument::none;
     const RangeCase cases[] = {
-        {"velocity range of the split", "Sample", "", none, "MaxVel", "64", offset("", "MaxVel"), 10, "74",
+        {"velocity range of the split", "Sample", "", noIndex, "MaxVel", "64", offset("", "MaxVel"), 10, "74",
          "127", "1"},
-        {"operator LFO depth", "FM", "FM_Operator4", none, "LFO1Amount", "0",
+        {"operator LFO depth", "FM", "FM_Operator4", noIndex, "LFO1Amount", "0",
          offset("FM_Operator4", "LFO1Amount"), 1, "1", "7.938", "-7.938"},
-        {"velocity slope", "Sample", "Amplifier", none, "VelSlope", "0", offset("Amplifier", "VelSlope"), 1,
+        {"velocity slope", "Sample", "Amplifier", noIndex, "VelSlope", "0", offset("Amplifier", "VelSlope"), 1,
          "1", "1.75", "-2"},
-        {"resonance velocity offset", "Sample", "Filter", none, "ResoVelOffset", "0",
+        {"resonance velocity offset", "Sample", "Filter", noIndex, "ResoVelOffset", "0",
          offset("Filter", "ResoVelOffset"), 100, "100", "240", "-128"},
         {"envelope level", "Sample", "Envelope1", 1, "Level", "0.5", offset("Envelope1", "Level", 1), 0.25,
          "0.75", "1", "0"},
-        {"LFO frequency", "Sample", "LFO1", none, "Frequency", "3", offset("LFO1", "Frequency"), 1, "4",
+        {"LFO frequency", "Sample", "LFO1", noIndex, "Frequency", "3", offset("LFO1", "Frequency"), 1, "4",
          "25.0825", "0"},
-        {"LFO delay", "Sample", "LFO2", none, "Delay", "0", offset("LFO2", "Delay"), 100, "100", "5014", "0"},
-        {"oscillator LFO depth has no limit", "Sample", "OscAmp", none, "LFO2Amount", "0",
+        {"LFO delay", "Sample", "LFO2", noIndex, "Delay", "0", offset("LFO2", "Delay"), 100, "100", "5014", "0"},
+        {"oscillator LFO depth has no limit", "Sample", "OscAmp", noIndex, "LFO2Amount", "0",
          offset("OscAmp", "LFO2Amount"), 1, "1", "10000", "-10000"},
     };
     for (const RangeCase& c : cases)

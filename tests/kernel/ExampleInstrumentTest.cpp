@@ -34,15 +34,15 @@ class XmlInstrument : public InstrumentSource {
     std::string getValue(int layerIndex, int splitIndex, std::string_view element, int subIndex,
                          std::string_view attribute) const override {
         pugi::xml_node node;
-        if (layerIndex == kNoIndex)
+        if (layerIndex == noIndex)
             node = element == "TuningTable" ? root_.child("TuningTable") : root_;
-        else if (splitIndex == kNoIndex)
+        else if (splitIndex == noIndex)
             node =
                 element.empty() ? layer(layerIndex) : layer(layerIndex).child(std::string(element).c_str());
         else
             node = element.empty() ? split(layerIndex, splitIndex)
                                    : split(layerIndex, splitIndex).child(std::string(element).c_str());
-        if (subIndex != kNoIndex && node)
+        if (subIndex != noIndex && node)
             node = at(childrenNamed(node, nullptr), subIndex);
         if (!node)
             return {};
@@ -88,35 +88,35 @@ void compileDocument(InstrumentCompiler& compiler, const XmlInstrument& document
             compiler.matchEnvelopeSegments(layer, split);
         }
     }
-    applyAll(compiler, root, "", kNoIndex, kNoIndex, kNoIndex);
+    applyAll(compiler, root, "", noIndex, noIndex, noIndex);
     for (pugi::xml_node child : root.children()) {
         if (holds(layers, child))
             continue;
-        applyAll(compiler, child, child.name(), kNoIndex, kNoIndex, kNoIndex);
+        applyAll(compiler, child, child.name(), noIndex, noIndex, noIndex);
         int index = 0;
         for (pugi::xml_node point : child.children())
-            applyAll(compiler, point, child.name(), kNoIndex, kNoIndex, index++);
+            applyAll(compiler, point, child.name(), noIndex, noIndex, index++);
     }
     for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
         const pugi::xml_node layerNode = layers[static_cast<std::size_t>(layer)];
-        applyAll(compiler, layerNode, "", layer, kNoIndex, kNoIndex);
+        applyAll(compiler, layerNode, "", layer, noIndex, noIndex);
         const auto splits = splitNodes(layerNode);
         int split = 0;
         for (pugi::xml_node child : layerNode.children()) {
             if (holds(splits, child)) {
-                applyAll(compiler, child, "", layer, split, kNoIndex);
+                applyAll(compiler, child, "", layer, split, noIndex);
                 for (pugi::xml_node element : child.children()) {
-                    applyAll(compiler, element, element.name(), layer, split, kNoIndex);
+                    applyAll(compiler, element, element.name(), layer, split, noIndex);
                     int index = 0;
                     for (pugi::xml_node segment : element.children())
                         applyAll(compiler, segment, element.name(), layer, split, index++);
                 }
                 ++split;
             } else {
-                applyAll(compiler, child, child.name(), layer, kNoIndex, kNoIndex);
+                applyAll(compiler, child, child.name(), layer, noIndex, noIndex);
                 int index = 0;
                 for (pugi::xml_node point : child.children())
-                    applyAll(compiler, point, child.name(), layer, kNoIndex, index++);
+                    applyAll(compiler, point, child.name(), layer, noIndex, index++);
             }
         }
     }

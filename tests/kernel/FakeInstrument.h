@@ -20,16 +20,16 @@ class FakeDocument : public InstrumentSource {
         values_[{layer, split, std::move(element), subIndex, std::move(attribute)}] = std::move(value);
     }
     void setRoot(std::string attribute, std::string value) {
-        set(kNoIndex, kNoIndex, "", kNoIndex, std::move(attribute), std::move(value));
+        set(noIndex, noIndex, "", noIndex, std::move(attribute), std::move(value));
     }
     void setLayer(int layer, std::string attribute, std::string value) {
-        set(layer, kNoIndex, "", kNoIndex, std::move(attribute), std::move(value));
+        set(layer, noIndex, "", noIndex, std::move(attribute), std::move(value));
     }
     void setSplit(int layer, int split, std::string attribute, std::string value) {
-        set(layer, split, "", kNoIndex, std::move(attribute), std::move(value));
+        set(layer, split, "", noIndex, std::move(attribute), std::move(value));
     }
     void setElement(int layer, int split, std::string element, std::string attribute, std::string value) {
-        set(layer, split, std::move(element), kNoIndex, std::move(attribute), std::move(value));
+        set(layer, split, std::move(element), noIndex, std::move(attribute), std::move(value));
     }
 
     std::string getValue(int layer, int split, std::string_view element, int subIndex,

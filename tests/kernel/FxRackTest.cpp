@@ -32,8 +32,8 @@ class FxRack : public ::testing::Test {
     int parameter(const char* effect, const char* name) {
         return compiler.fxBlock(effect)->getParameter(name);
     }
-    void set(int slot, const char* effect, const char* attribute, const char* value, int band = kNoIndex) {
-        if (band == kNoIndex)
+    void set(int slot, const char* effect, const char* attribute, const char* value, int band = noIndex) {
+        if (band == noIndex)
             document.fxValues[{slot, attribute}] = value;
         compiler.applyFxAttribute(slot, effect, band, attribute, value);
     }
@@ -48,7 +48,7 @@ class FxRack : public ::testing::Test {
 
 TEST_F(FxRack, ThreeSlotRack) {
     document.fxSlots = {"Compressor", "ParametricEQ", "Delay"};
-    compiler.applyFxAttribute(kNoIndex, "FXRack", kNoIndex, "Configuration", kConfiguration1);
+    compiler.applyFxAttribute(noIndex, "FXRack", noIndex, "Configuration", kConfiguration1);
     set(0, "Compressor", "Enabled", "1");
     set(0, "Compressor", "AttackTime", "10");
     set(0, "Compressor", "ReleaseTime", "100");
@@ -76,7 +76,7 @@ TEST_F(FxRack, ThreeSlotRack) {
     EXPECT_EQ(words(72, 8), "0002 0000 0000 0000 0000 2D9E 0000 0000");
 
     // "Off" leaves neither the pointer word nor the rack.
-    compiler.applyFxAttribute(kNoIndex, "FXRack", kNoIndex, "Configuration", "Off");
+    compiler.applyFxAttribute(noIndex, "FXRack", noIndex, "Configuration", "Off");
     EXPECT_EQ(compiler.writeInstrument(false), 39);
 }
 
@@ -125,7 +125,7 @@ TEST_F(FxRack, EffectScales) {
 
 TEST_F(FxRack, SlotsOfOneTypeShareABlock) {
     document.fxSlots = {"Tremolo", "Bypass", "Tremolo"};
-    compiler.applyFxAttribute(kNoIndex, "FXRack", kNoIndex, "Configuration", "Something else");
+    compiler.applyFxAttribute(noIndex, "FXRack", noIndex, "Configuration", "Something else");
     set(0, "Tremolo", "Depth", "0.25");
     set(2, "Tremolo", "Depth", "0.5");
     ASSERT_EQ(compiler.writeInstrument(false), 40 + 7 + 5 + 5);

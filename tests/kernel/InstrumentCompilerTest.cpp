@@ -39,10 +39,10 @@ void buildInstrument(InstrumentCompiler& compiler, FakeDocument& document,
     }
     for (int index = 0; index < static_cast<int>(splits.size()); ++index) {
         const auto [start, end] = splits[static_cast<std::size_t>(index)];
-        compiler.applyAttribute("", 0, index, kNoIndex, "StartNote", std::to_string(start));
-        compiler.applyAttribute("", 0, index, kNoIndex, "EndNote", std::to_string(end));
-        compiler.applyAttribute("", 0, index, kNoIndex, "MinVel", "1");
-        compiler.applyAttribute("", 0, index, kNoIndex, "MaxVel", "127");
+        compiler.applyAttribute("", 0, index, noIndex, "StartNote", std::to_string(start));
+        compiler.applyAttribute("", 0, index, noIndex, "EndNote", std::to_string(end));
+        compiler.applyAttribute("", 0, index, noIndex, "MinVel", "1");
+        compiler.applyAttribute("", 0, index, noIndex, "MaxVel", "127");
     }
 }
 
@@ -256,8 +256,8 @@ TEST(InstrumentStructure, ResetStartsTheNextInstrumentFromDefaults) {
     ASSERT_TRUE(compiler.setTargetFormat("SNDF"));
     buildInstrument(compiler, document, {{0, 127}});
     document.setLayer(0, "Trigger", "Note off");
-    compiler.applyAttribute("", 0, kNoIndex, kNoIndex, "Trigger", "Note off");
-    compiler.applyAttribute("", kNoIndex, kNoIndex, kNoIndex, "LegatoMode", "Acoustic");
+    compiler.applyAttribute("", 0, noIndex, noIndex, "Trigger", "Note off");
+    compiler.applyAttribute("", noIndex, noIndex, noIndex, "LegatoMode", "Acoustic");
     EXPECT_TRUE(compiler.flags().setParameter("FX", 1));
     ASSERT_EQ(compiler.flags().getParameter("KOff"), 1);
     compiler.reset();
@@ -305,7 +305,7 @@ class AttributeRules : public ::testing::Test {
         }
     }
     std::string apply(int layer, int split, const char* attribute, const char* value,
-                      const char* element = "", int subIndex = kNoIndex) {
+                      const char* element = "", int subIndex = noIndex) {
         return compiler.applyAttribute(element, layer, split, subIndex, attribute, value);
     }
     int layerParameter(int layer, const char* name) {
@@ -318,41 +318,41 @@ class AttributeRules : public ::testing::Test {
 
 TEST_F(AttributeRules, KillSameNoteGoesToTheLayerOrTheSplit) {
     build("SNDF");
-    apply(kNoIndex, kNoIndex, "KillSameNote", "0");
+    apply(noIndex, noIndex, "KillSameNote", "0");
     EXPECT_EQ(layerParameter(0, "Rep"), 1);
-    apply(kNoIndex, kNoIndex, "KillSameNote", "1");
+    apply(noIndex, noIndex, "KillSameNote", "1");
     EXPECT_EQ(layerParameter(0, "Rep"), 0);
 
     build("SNDB");
-    apply(kNoIndex, kNoIndex, "KillSameNote", "0");
+    apply(noIndex, noIndex, "KillSameNote", "0");
     EXPECT_EQ(compiler.splitDefinition(0)->getParameter("Rep"), 1);
     EXPECT_EQ(layerParameter(0, "Rep"), 0);
-    apply(kNoIndex, kNoIndex, "NoLegato", "1");
+    apply(noIndex, noIndex, "NoLegato", "1");
     EXPECT_EQ(compiler.splitDefinition(0)->getParameter("Mn"), 1);
 }
 
 TEST_F(AttributeRules, InstrumentFlags) {
     build("SNDF");
-    apply(kNoIndex, kNoIndex, "KeyOffEnvModulation", "Off");
+    apply(noIndex, noIndex, "KeyOffEnvModulation", "Off");
     EXPECT_EQ(compiler.flags().getParameter("KOffEG"), 0);
-    apply(kNoIndex, kNoIndex, "KeyOffEnvModulation", "Mode 2");
+    apply(noIndex, noIndex, "KeyOffEnvModulation", "Mode 2");
     EXPECT_EQ(compiler.flags().getParameter("KOffEG"), 2);
 
     document.setRoot("AcousticLegatoTransitionSmoothness", "6");
-    apply(kNoIndex, kNoIndex, "LegatoMode", "Acoustic");
+    apply(noIndex, noIndex, "LegatoMode", "Acoustic");
     EXPECT_EQ(compiler.flags().getParameter("LegatoMode"), 6);
-    apply(kNoIndex, kNoIndex, "LegatoMode", "Synthesizer");
+    apply(noIndex, noIndex, "LegatoMode", "Synthesizer");
     EXPECT_EQ(compiler.flags().getParameter("LegatoMode"), 0);
     document.setRoot("LegatoMode", "Acoustic");
-    apply(kNoIndex, kNoIndex, "AcousticLegatoTransitionSmoothness", "4");
+    apply(noIndex, noIndex, "AcousticLegatoTransitionSmoothness", "4");
     EXPECT_EQ(compiler.flags().getParameter("LegatoMode"), 4);
     document.setRoot("LegatoMode", "Synthesizer");
-    apply(kNoIndex, kNoIndex, "AcousticLegatoTransitionSmoothness", "4");
+    apply(noIndex, noIndex, "AcousticLegatoTransitionSmoothness", "4");
     EXPECT_EQ(compiler.flags().getParameter("LegatoMode"), 0);
 
-    apply(kNoIndex, kNoIndex, "Mode", "Round robin", "AutoSampleVariation", 1);
-    apply(kNoIndex, kNoIndex, "Mode", "Random no repeat", "AutoSampleVariation", 2);
-    apply(kNoIndex, kNoIndex, "Mode", "Sometimes", "AutoSampleVariation", 0);
+    apply(noIndex, noIndex, "Mode", "Round robin", "AutoSampleVariation", 1);
+    apply(noIndex, noIndex, "Mode", "Random no repeat", "AutoSampleVariation", 2);
+    apply(noIndex, noIndex, "Mode", "Sometimes", "AutoSampleVariation", 0);
     EXPECT_EQ(compiler.asvBlock(1)->getParameter("Mode"), 0);
     EXPECT_EQ(compiler.asvBlock(2)->getParameter("Mode"), 2);
     EXPECT_EQ(compiler.asvBlock(3)->getParameter("Mode"), 1);
@@ -363,25 +363,25 @@ TEST_F(AttributeRules, TriggerAndKeyOffVolume) {
     document.setLayer(1, "KeyOffVolModulation", "0");
     document.setLayer(0, "Trigger", "Note on");
     document.setLayer(1, "Trigger", "Note off");
-    apply(1, kNoIndex, "Trigger", "Note off");
+    apply(1, noIndex, "Trigger", "Note off");
     EXPECT_EQ(layerParameter(1, "Kof"), 1);
     EXPECT_EQ(layerParameter(1, "KofVol"), 1);
     EXPECT_EQ(compiler.flags().getParameter("KOff"), 1);
-    apply(1, kNoIndex, "KeyOffVolModulation", "1"); // the layer is triggered by note-off
+    apply(1, noIndex, "KeyOffVolModulation", "1"); // the layer is triggered by note-off
     EXPECT_EQ(layerParameter(1, "KofVol"), 0);
-    apply(1, kNoIndex, "KeyOffIgnored", "1"); // only for note-on layers
+    apply(1, noIndex, "KeyOffIgnored", "1"); // only for note-on layers
     EXPECT_EQ(layerParameter(1, "KofVol"), 0);
 
     document.setLayer(0, "KeyOffIgnored", "1");
-    apply(0, kNoIndex, "Trigger", "Note on");
+    apply(0, noIndex, "Trigger", "Note on");
     EXPECT_EQ(layerParameter(0, "Kof"), 0);
     EXPECT_EQ(layerParameter(0, "KofVol"), 1);
     EXPECT_EQ(compiler.flags().getParameter("KOff"), 1) << "layer 1 still plays on note-off";
 
     document.setLayer(1, "Trigger", "Note on");
-    apply(1, kNoIndex, "Trigger", "Note on");
+    apply(1, noIndex, "Trigger", "Note on");
     EXPECT_EQ(compiler.flags().getParameter("KOff"), 0);
-    apply(1, kNoIndex, "Trigger", "Sometimes"); // changes nothing
+    apply(1, noIndex, "Trigger", "Sometimes"); // changes nothing
     EXPECT_EQ(layerParameter(1, "Kof"), 0);
 
     const std::vector<std::pair<const char*, int>> selections{{"Note off velocity", 0},
@@ -390,7 +390,7 @@ TEST_F(AttributeRules, TriggerAndKeyOffVolume) {
                                                               {"Note on envelope + velocity", 3},
                                                               {"anything", 0}};
     for (const auto& [text, value] : selections) {
-        apply(0, kNoIndex, "KeyOffSplitSelection", text);
+        apply(0, noIndex, "KeyOffSplitSelection", text);
         EXPECT_EQ(layerParameter(0, "KofSplit"), value) << text;
     }
 }
@@ -400,8 +400,8 @@ TEST_F(AttributeRules, AutoSampleVariationGroups) {
     document.setLayer(0, "AutoSampleVarGroup", "2");
     document.setLayer(1, "AutoSampleVarGroup", "2");
     document.setLayer(2, "AutoSampleVarGroup", "Off");
-    apply(0, kNoIndex, "AutoSampleVarGroup", "2");
-    apply(1, kNoIndex, "AutoSampleVarGroup", "2");
+    apply(0, noIndex, "AutoSampleVarGroup", "2");
+    apply(1, noIndex, "AutoSampleVarGroup", "2");
     EXPECT_EQ(layerParameter(0, "ASVGroup"), 2);
     EXPECT_EQ(compiler.asvBlock(2)->getParameter("GroupLayerNb"), 2);
     EXPECT_EQ(compiler.asvBlock(1)->getParameter("GroupLayerNb"), 0);
@@ -414,8 +414,8 @@ TEST_F(AttributeRules, AutoSampleVariationGroups) {
 
     document.setLayer(0, "AutoSampleVarGroup", "Off");
     document.setLayer(1, "AutoSampleVarGroup", "Off");
-    apply(0, kNoIndex, "AutoSampleVarGroup", "Off");
-    apply(1, kNoIndex, "AutoSampleVarGroup", "Off");
+    apply(0, noIndex, "AutoSampleVarGroup", "Off");
+    apply(1, noIndex, "AutoSampleVarGroup", "Off");
     EXPECT_EQ(compiler.flags().getParameter("ASV"), 0);
 }
 
@@ -447,7 +447,7 @@ TEST_F(AttributeRules, SplitRangeAndRealTimeGroup) {
 
     // Attributes of splits or layers that do not exist are ignored.
     EXPECT_EQ(apply(0, 4, "MaxVel", "1"), "");
-    EXPECT_EQ(apply(7, kNoIndex, "Trigger", "Note off"), "");
+    EXPECT_EQ(apply(7, noIndex, "Trigger", "Note off"), "");
 }
 
 TEST_F(AttributeRules, ModifiedSplits) {
@@ -459,27 +459,27 @@ TEST_F(AttributeRules, ModifiedSplits) {
     apply(0, 1, "EndNote", "100");
     apply(1, 0, "Level", "3", "Envelope1", 1);
     EXPECT_EQ(compiler.takeModifiedSplits(), (std::set<int>{1, 2}));
-    apply(0, kNoIndex, "Key", "40", "KbdTable2", 1);
+    apply(0, noIndex, "Key", "40", "KbdTable2", 1);
     EXPECT_EQ(compiler.takeModifiedSplits(), (std::set<int>{0, 1}));
-    apply(0, kNoIndex, "Trigger", "Note on");
+    apply(0, noIndex, "Trigger", "Note on");
     apply(0, 0, "Selected", "1");
     EXPECT_EQ(compiler.takeModifiedSplits(), (std::set<int>{0}));
 }
 
 TEST_F(AttributeRules, KeyboardTableIsRebuiltForTheSplitRange) {
     build("SNDF", 1);
-    document.set(0, kNoIndex, "KbdTable1", kNoIndex, "SegmentNb", "2");
-    document.set(0, kNoIndex, "KbdTable1", 0, "Key", "0");
-    document.set(0, kNoIndex, "KbdTable1", 0, "Value", "0");
-    document.set(0, kNoIndex, "KbdTable1", 1, "Key", "127");
-    document.set(0, kNoIndex, "KbdTable1", 1, "Value", "1");
+    document.set(0, noIndex, "KbdTable1", noIndex, "SegmentNb", "2");
+    document.set(0, noIndex, "KbdTable1", 0, "Key", "0");
+    document.set(0, noIndex, "KbdTable1", 0, "Value", "0");
+    document.set(0, noIndex, "KbdTable1", 1, "Key", "127");
+    document.set(0, noIndex, "KbdTable1", 1, "Value", "1");
     document.setSplit(0, 0, "StartNote", "36");
     document.setSplit(0, 0, "EndNote", "40");
     apply(0, 0, "StartNote", "36");
     apply(0, 0, "EndNote", "40");
     // floor(127 * 0.5 + 0.5) / 127 = 64/127 is what the chip realises.
-    EXPECT_EQ(apply(0, kNoIndex, "Value", "0.5", "KbdTable1", 1), "0.503937");
-    EXPECT_EQ(apply(0, kNoIndex, "Value", "1", "KbdTable1", 1), "");
+    EXPECT_EQ(apply(0, noIndex, "Value", "0.5", "KbdTable1", 1), "0.503937");
+    EXPECT_EQ(apply(0, noIndex, "Value", "1", "KbdTable1", 1), "");
     SplitParameterSet& set = *compiler.splitSet(0);
     set.keyboardTableUsed[0] = true;
 

@@ -30,7 +30,7 @@ class ModulationTranslation : public ::testing::Test {
         compiler.addSplit(0, 0, algorithm, 0, 127);
     }
     std::string apply(const std::string& element, const char* attribute, const std::string& value,
-                      int subIndex = kNoIndex) {
+                      int subIndex = noIndex) {
         document.set(0, 0, element, subIndex, attribute, value);
         return compiler.applyAttribute(element, 0, 0, subIndex, attribute, value);
     }
@@ -38,15 +38,15 @@ class ModulationTranslation : public ::testing::Test {
     // segment count matched first, then the element's attributes, then the segments'.
     void envelope(const std::string& element, const std::vector<std::pair<double, double>>& segments,
                   int sustainPoint, int loopStart) {
-        document.set(0, 0, element, kNoIndex, "SegmentNb", std::to_string(segments.size()));
+        document.set(0, 0, element, noIndex, "SegmentNb", std::to_string(segments.size()));
         for (std::size_t index = 0; index < segments.size(); ++index) {
             document.set(0, 0, element, static_cast<int>(index), "Level",
                          std::to_string(segments[index].first));
             document.set(0, 0, element, static_cast<int>(index), "Rate",
                          std::to_string(segments[index].second));
         }
-        document.set(0, 0, element, kNoIndex, "SustainPoint", std::to_string(sustainPoint));
-        document.set(0, 0, element, kNoIndex, "LoopStart", std::to_string(loopStart));
+        document.set(0, 0, element, noIndex, "SustainPoint", std::to_string(sustainPoint));
+        document.set(0, 0, element, noIndex, "LoopStart", std::to_string(loopStart));
         compiler.matchEnvelopeSegments(0, 0);
         apply(element, "SustainPoint", std::to_string(sustainPoint));
         apply(element, "LoopStart", std::to_string(loopStart));
@@ -97,7 +97,7 @@ TEST_F(ModulationTranslation, SustainCodes) {
 
 TEST_F(ModulationTranslation, EnvelopeSegmentEditing) {
     build("SNDF");
-    document.set(0, 0, "Envelope1", kNoIndex, "SegmentNb", "6");
+    document.set(0, 0, "Envelope1", noIndex, "SegmentNb", "6");
     compiler.matchEnvelopeSegments(0, 0);
     EXPECT_EQ(compiler.envelopeSegmentCount(0, 0, 1), 6);
     EXPECT_EQ(set().getBlockParameter("EG(0)", "Code4"), 3);
@@ -129,17 +129,17 @@ TEST_F(ModulationTranslation, LfoAttributes) {
 TEST_F(ModulationTranslation, KeyboardTableClippedToTheSplit) {
     build("SNDF");
     const std::vector<std::pair<const char*, const char*>> points{{"0", "0"}, {"64", "1"}, {"127", "0"}};
-    document.set(0, kNoIndex, "KbdTable1", kNoIndex, "SegmentNb", "3");
+    document.set(0, noIndex, "KbdTable1", noIndex, "SegmentNb", "3");
     for (int index = 0; index < 3; ++index) {
-        document.set(0, kNoIndex, "KbdTable1", index, "Key", points[static_cast<std::size_t>(index)].first);
-        document.set(0, kNoIndex, "KbdTable1", index, "Value",
+        document.set(0, noIndex, "KbdTable1", index, "Key", points[static_cast<std::size_t>(index)].first);
+        document.set(0, noIndex, "KbdTable1", index, "Value",
                      points[static_cast<std::size_t>(index)].second);
     }
     document.setSplit(0, 0, "StartNote", "60");
     document.setSplit(0, 0, "EndNote", "68");
-    compiler.applyAttribute("", 0, 0, kNoIndex, "StartNote", "60");
-    compiler.applyAttribute("", 0, 0, kNoIndex, "EndNote", "68");
-    compiler.applyAttribute("KbdTable1", 0, kNoIndex, 1, "Value", "1");
+    compiler.applyAttribute("", 0, 0, noIndex, "StartNote", "60");
+    compiler.applyAttribute("", 0, 0, noIndex, "EndNote", "68");
+    compiler.applyAttribute("KbdTable1", 0, noIndex, 1, "Value", "1");
     apply("OscAmp", "KbdTable", "1");
     ASSERT_TRUE(set().keyboardTableUsed[0]);
 
@@ -152,7 +152,7 @@ TEST_F(ModulationTranslation, KeyboardTableClippedToTheSplit) {
 
 TEST_F(ModulationTranslation, KeyboardTableRouting) {
     build("SNDF");
-    document.set(0, 0, "Wave", kNoIndex, "KbdType", "Kbd table 1");
+    document.set(0, 0, "Wave", noIndex, "KbdType", "Kbd table 1");
     apply("Amplifier", "KbdTable", "3");
     apply("Wave", "KbdType", "Kbd table 1");
     EXPECT_EQ(set().keyboardTableUsed, (std::array<bool, 4>{true, false, true, false}));
@@ -169,10 +169,10 @@ TEST_F(ModulationTranslation, KeyboardTableRouting) {
 
 TEST_F(ModulationTranslation, FmEnvelopeRouting) {
     build("SNDF", "FM");
-    document.set(0, 0, "FM_Operator1", kNoIndex, "Envelope", "3");
-    document.set(0, 0, "FM_Operator2", kNoIndex, "Envelope", "3");
-    document.set(0, 0, "FM_Operator3", kNoIndex, "Envelope", "Off");
-    document.set(0, 0, "FM_Operator4", kNoIndex, "Envelope", "Off");
+    document.set(0, 0, "FM_Operator1", noIndex, "Envelope", "3");
+    document.set(0, 0, "FM_Operator2", noIndex, "Envelope", "3");
+    document.set(0, 0, "FM_Operator3", noIndex, "Envelope", "Off");
+    document.set(0, 0, "FM_Operator4", noIndex, "Envelope", "Off");
     compiler.routeEnvelopes(0, 0);
     EXPECT_EQ(set().envelopeUsed, (std::array<bool, 3>{false, false, true}));
     EXPECT_EQ(set().getBlockParameter("MA1(Amp0)", "EgNb"), 0);
@@ -188,8 +188,8 @@ TEST_F(ModulationTranslation, KeyOffEnvelopeRouting) {
     document.setLayer(0, "Trigger", "Note on");
     document.setLayer(1, "Trigger", "Note off");
 
-    compiler.applyAttribute("", kNoIndex, kNoIndex, kNoIndex, "KeyOffEnvModulation", "Off");
-    compiler.applyAttribute("", 1, kNoIndex, kNoIndex, "Trigger", "Note off");
+    compiler.applyAttribute("", noIndex, noIndex, noIndex, "KeyOffEnvModulation", "Off");
+    compiler.applyAttribute("", 1, noIndex, noIndex, "Trigger", "Note off");
     EXPECT_EQ(set().envelopeUsed, (std::array<bool, 3>{true, false, false}));
     apply("Filter", "Env2Amount", "1");
     EXPECT_EQ(set().envelopeUsed, (std::array<bool, 3>{true, true, false}));
@@ -197,7 +197,7 @@ TEST_F(ModulationTranslation, KeyOffEnvelopeRouting) {
     apply("Filter", "Env2Amount", "0");
 
     // Key-off envelope modulation 3: the note-on layer's splits carry the key-off envelopes.
-    compiler.applyAttribute("", kNoIndex, kNoIndex, kNoIndex, "KeyOffEnvModulation", "3");
+    compiler.applyAttribute("", noIndex, noIndex, noIndex, "KeyOffEnvModulation", "3");
     EXPECT_EQ(set().envelopeUsed, (std::array<bool, 3>{true, true, true}));
     // The note-off layer's own split does not.
     EXPECT_EQ(compiler.splitSet(1)->envelopeUsed, (std::array<bool, 3>{true, false, false}));
@@ -231,8 +231,8 @@ TEST_F(ModulationTranslation, FmWaveformTable) {
 
 TEST_F(ModulationTranslation, FmOperatorPitch) {
     build("SNDF", "FM");
-    document.set(0, 0, "FM_Operator2", kNoIndex, "KbdType", "Standard");
-    document.set(0, 0, "FM_Operator2", kNoIndex, "FineTune", "0");
+    document.set(0, 0, "FM_Operator2", noIndex, "KbdType", "Standard");
+    document.set(0, 0, "FM_Operator2", noIndex, "FineTune", "0");
     EXPECT_EQ(apply("FM_Operator2", "CoarseTune", "12"), "");
     EXPECT_EQ(set().getBlockParameter("MA2(Freq1)", "Detone"), 12);
     EXPECT_EQ(set().getBlockParameter("MA2(Freq1)", "Detune"), 0);
@@ -241,12 +241,12 @@ TEST_F(ModulationTranslation, FmOperatorPitch) {
     EXPECT_EQ(apply("FM_Operator2", "FineTune", "50"), "");
     EXPECT_EQ(set().getBlockParameter("MA2(Freq1)", "Phi"), 2108); // floor(2^(24.5/12) * 512 + 0.5)
     EXPECT_EQ(set().getBlockParameter("MA2(Freq1)", "Detune"), 64);
-    document.set(0, 0, "FM_Operator2", kNoIndex, "FineTune", "0");
+    document.set(0, 0, "FM_Operator2", noIndex, "FineTune", "0");
     apply("FM_Operator2", "CoarseTune", "60");
     EXPECT_EQ(set().getBlockParameter("MA2(Freq1)", "Phi"), 16383);
 
     // A fixed pitch that clamps realises 12 log2(16383/512) = 59.9989 semitones, shown as 60.
-    document.set(0, 0, "FM_Operator2", kNoIndex, "KbdType", "Fixed");
+    document.set(0, 0, "FM_Operator2", noIndex, "KbdType", "Fixed");
     EXPECT_EQ(apply("FM_Operator2", "CoarseTune", "70"), "60");
     apply("FM_Operator2", "KbdType", "Fixed");
     EXPECT_EQ(set().getBlockParameter("MA2(Freq1)", "KbdType"), 3);
@@ -265,7 +265,7 @@ TEST_F(ModulationTranslation, FmOperatorLevel) {
     apply("FM_Operator1", "Envelope", "Off");
     EXPECT_EQ(set().getBlockParameter("MA1(Amp0)", "EG"), 0);
 
-    document.set(0, 0, "FM_Operator1", kNoIndex, "VelSlope", "0");
+    document.set(0, 0, "FM_Operator1", noIndex, "VelSlope", "0");
     apply("FM_Operator1", "VelOffset", "128");
     EXPECT_EQ(set().getBlockParameter("MA1(Amp0)", "Dyn"), 0);
     apply("FM_Operator1", "VelSlope", "0.5");

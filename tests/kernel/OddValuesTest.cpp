@@ -59,20 +59,20 @@ TEST(OddValues, EveryRuleInEveryFormat) {
             for (const std::string& value : kOddValues) {
                 for (const Target& target : kSplitTargets) {
                     for (const char* attribute : target.attributes) {
-                        for (const int subIndex : {kNoIndex, 0, 2, 1000000}) {
+                        for (const int subIndex : {noIndex, 0, 2, 1000000}) {
                             document.set(0, 0, target.element, subIndex, attribute, value);
-                            document.set(0, 0, target.element, kNoIndex, "SegmentNb", value);
+                            document.set(0, 0, target.element, noIndex, "SegmentNb", value);
                             (void)compiler.applyAttribute(target.element, 0, 0, subIndex, attribute, value);
                         }
                     }
                 }
                 for (const char* attribute :
                      {"KeyOffEnvModulation", "NoLegato", "LegatoMode", "KillSameNote"})
-                    (void)compiler.applyAttribute("", kNoIndex, kNoIndex, kNoIndex, attribute, value);
-                (void)compiler.applyAttribute("", 0, kNoIndex, kNoIndex, "Trigger", value);
-                (void)compiler.applyAttribute("KbdTable2", 0, kNoIndex, 0, "Value", value);
-                document.set(0, kNoIndex, "KbdTable2", kNoIndex, "SegmentNb", value);
-                document.set(0, kNoIndex, "KbdTable2", 0, "Key", value);
+                    (void)compiler.applyAttribute("", noIndex, noIndex, noIndex, attribute, value);
+                (void)compiler.applyAttribute("", 0, noIndex, noIndex, "Trigger", value);
+                (void)compiler.applyAttribute("KbdTable2", 0, noIndex, 0, "Value", value);
+                document.set(0, noIndex, "KbdTable2", noIndex, "SegmentNb", value);
+                document.set(0, noIndex, "KbdTable2", 0, "Key", value);
                 compiler.splitSet(0)->keyboardTableUsed = {true, true, true, true};
                 compiler.splitSet(0)->dirty = true;
                 compiler.setBaseAddress(0xFFFFFF);

@@ -70,25 +70,25 @@ void describeSplit(FakeDocument& document, const std::string& algorithm) {
     }
     document.setElement(0, 0, "FM_Operator1", "Envelope", "2");
     document.setElement(0, 0, "FM_Operator2", "Env3Amount", "1");
-    document.set(0, kNoIndex, "KbdTable1", kNoIndex, "SegmentNb", "2");
-    document.set(0, kNoIndex, "KbdTable1", 1, "Key", "127");
-    document.set(kNoIndex, kNoIndex, "TuningTable", kNoIndex, "SegmentNb", "2");
-    document.set(kNoIndex, kNoIndex, "TuningTable", 1, "Key", "127");
-    document.set(kNoIndex, kNoIndex, "TuningTable", 1, "Value", "0.5");
+    document.set(0, noIndex, "KbdTable1", noIndex, "SegmentNb", "2");
+    document.set(0, noIndex, "KbdTable1", 1, "Key", "127");
+    document.set(noIndex, noIndex, "TuningTable", noIndex, "SegmentNb", "2");
+    document.set(noIndex, noIndex, "TuningTable", 1, "Key", "127");
+    document.set(noIndex, noIndex, "TuningTable", 1, "Value", "0.5");
 }
 
 void replayEveryRule(InstrumentCompiler& compiler) {
     for (const RuleRow& row : ruleTable()) {
-        const int layer = row.scope == RuleScope::Instrument ? kNoIndex : 0;
-        const int split = row.scope == RuleScope::Split ? 0 : kNoIndex;
+        const int layer = row.scope == RuleScope::Instrument ? noIndex : 0;
+        const int split = row.scope == RuleScope::Split ? 0 : noIndex;
         for (const std::string& element : elementsOf(row.element))
             for (const std::string& attribute : attributesOf(row))
-                for (const int subIndex : {kNoIndex, 0, 1, 2})
+                for (const int subIndex : {noIndex, 0, 1, 2})
                     for (const std::string_view value : kValues)
                         (void)compiler.applyAttribute(element, layer, split, subIndex, attribute, value);
     }
     for (const char* configuration : {"Dynamics/Nonlinear + EQ + Modulation/Wah + Tremolo/Delay", "Off"})
-        compiler.applyFxAttribute(-1, "FXRack", kNoIndex, "Configuration", configuration);
+        compiler.applyFxAttribute(-1, "FXRack", noIndex, "Configuration", configuration);
 }
 
 // Names that some block of the instrument stores but does not hold.

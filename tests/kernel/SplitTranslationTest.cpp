@@ -39,7 +39,7 @@ class SplitTranslation : public ::testing::Test {
     }
     std::string apply(const char* element, const char* attribute, const std::string& value) {
         document.setElement(0, 0, element, attribute, value);
-        return compiler.applyAttribute(element, 0, 0, kNoIndex, attribute, value);
+        return compiler.applyAttribute(element, 0, 0, noIndex, attribute, value);
     }
     void useSampleInPool(std::map<std::string, int> values) {
         pool.add(kSampleFile, std::move(values));

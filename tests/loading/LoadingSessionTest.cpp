@@ -18,10 +18,8 @@
 namespace vtb {
 namespace {
 
-constexpr int none = InstrumentDocument::none;
-
 std::string rootComment(const LoadingSession& session) {
-    return session.document.getValue(none, none, "", none, "Comment");
+    return session.document.getValue(noIndex, noIndex, "", noIndex, "Comment");
 }
 
 std::string noiseInstrument(std::string_view comment) {
@@ -109,8 +107,8 @@ TEST_F(LoadingSessionTest, DrumVolumeIsLimitedByTheLoudestSplit) {
     session.applyTuning(tuning);
     // Both rise by 3 dB only. The chip's mixer levels come in 0.375 dB steps: -7 dB is stored as the
     // -7.125 dB the chip plays (19 steps down).
-    EXPECT_EQ(session.document.getValue(0, 0, "Mixer", none, "Volume"), "-7.125");
-    EXPECT_EQ(session.document.getValue(0, 1, "Mixer", none, "Volume"), "0");
+    EXPECT_EQ(session.document.getValue(0, 0, "Mixer", noIndex, "Volume"), "-7.125");
+    EXPECT_EQ(session.document.getValue(0, 1, "Mixer", noIndex, "Volume"), "0");
 }
 
 TEST_F(LoadingSessionTest, DrumTuningReachesTheFourFmOperators) {
@@ -127,9 +125,9 @@ TEST_F(LoadingSessionTest, DrumTuningReachesTheFourFmOperators) {
     session.applyTuning(tuning);
     for (int n = 1; n <= 4; ++n) {
         const std::string element = "FM_Operator" + std::to_string(n);
-        EXPECT_EQ(session.document.getValue(0, 0, element, none, "CoarseTune"), std::to_string(n - 2))
+        EXPECT_EQ(session.document.getValue(0, 0, element, noIndex, "CoarseTune"), std::to_string(n - 2))
             << element;
-        EXPECT_EQ(session.document.getValue(0, 0, element, none, "FineTune"), "15") << element;
+        EXPECT_EQ(session.document.getValue(0, 0, element, noIndex, "FineTune"), "15") << element;
     }
 }
 
