@@ -28,12 +28,12 @@ struct DocumentEntry {
 };
 
 // The element children of the document's list ("InstrumentList" or "DrumsetList"), in order.
-[[nodiscard]] std::vector<DocumentEntry> documentEntries(const InstrumentList& document, const char* listName);
+[[nodiscard]] std::vector<DocumentEntry> documentEntries(const InstrumentList& document,
+                                                         const char* listName);
 
 // Applies the compiled sizes to the bank's entries: every entry whose "Size" is not "N/A" and for whose
 // program and variation `sizeOf` gives a size takes it as its new "Size".
-template <typename SizeOf>
-void updateEntrySizes(InstrumentList& document, SizeOf sizeOf);
+template <typename SizeOf> void updateEntrySizes(InstrumentList& document, SizeOf sizeOf);
 
 } // namespace vtb
 
@@ -42,8 +42,7 @@ void updateEntrySizes(InstrumentList& document, SizeOf sizeOf);
 
 namespace vtb {
 
-template <typename SizeOf>
-void updateEntrySizes(InstrumentList& document, SizeOf sizeOf) {
+template <typename SizeOf> void updateEntrySizes(InstrumentList& document, SizeOf sizeOf) {
     for (const char* listName : {"InstrumentList", "DrumsetList"}) {
         const int count = document.entryCount(listName);
         for (int index = 0; index < count; ++index) {

@@ -21,7 +21,8 @@ StageResult stopNotBuilt(PipelineContext& context, std::string_view operation) {
 } // namespace
 
 void CompilerStages::writeProgramReport(PipelineContext& context, const std::string& reportBase) {
-    context.job.messages += "The program assignment report " + reportBase + ".txt is not written by this build.\n";
+    context.job.messages +=
+        "The program assignment report " + reportBase + ".txt is not written by this build.\n";
 }
 
 StageResult CompilerStages::readSampleMap(PipelineContext& context) {

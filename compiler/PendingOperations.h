@@ -27,8 +27,8 @@ class UnchangedAdaptation final : public InstrumentAdaptation {
 };
 
 // Hands the adaptation notes of the loaded instrument to the compilation: there are none yet.
-void reportConversion(Diagnostics& diagnostics, std::string_view target, std::string_view instrumentName, bool detailed,
-                      bool fromPackage);
+void reportConversion(Diagnostics& diagnostics, std::string_view target, std::string_view instrumentName,
+                      bool detailed, bool fromPackage);
 
 // Imports a legacy instrument (".sbi"/".sai"); false with the reason in `message` when it cannot.
 [[nodiscard]] bool importLegacyInstrument(const std::string& legacyPath, std::string& message);

@@ -33,20 +33,20 @@ constexpr std::uint32_t headerWords = 0xE8;
 class PipelineRun {
   public:
     PipelineRun(CompileJob& job, StageOperations& stages)
-        : job_(job), stages_(stages),
-          context_{job,
-                   settings_,
-                   registry_,
-                   bankMap_,
-                   diagnostics_,
-                   directories_,
-                   partDirectories_,
-                   tunings_,
-                   {},
-                   {},
-                   {},
-                   true,
-                   [&job] { return job.abortRequested.load(std::memory_order_relaxed); }} {}
+        : job_(job),
+          stages_(stages), context_{job,
+                                    settings_,
+                                    registry_,
+                                    bankMap_,
+                                    diagnostics_,
+                                    directories_,
+                                    partDirectories_,
+                                    tunings_,
+                                    {},
+                                    {},
+                                    {},
+                                    true,
+                                    [&job] { return job.abortRequested.load(std::memory_order_relaxed); }} {}
 
     [[nodiscard]] bool run() {
         if (!settingsStage() || !readEntries() || !checkIssuesAfterEntries() || !instrumentStage() ||
@@ -71,7 +71,9 @@ class PipelineRun {
         return false;
     }
 
-    [[nodiscard]] std::string logText() const { return readWholeFile(outputs().log()).value_or(std::string()); }
+    [[nodiscard]] std::string logText() const {
+        return readWholeFile(outputs().log()).value_or(std::string());
+    }
 
     // The issue log with the sample-path report after it.
     void writeIssueLog() {
@@ -106,7 +108,9 @@ class PipelineRun {
         outputs_ = OutputFiles(context_.base);
         job_.messages += (drumsetMode() ? "Assembling " : "Compiling ") + context_.bankPath + "...\n";
 
-        const NandBootKeyTest keyTest = [this](std::string_view key) { return stages_.keyBootsFromNand(key); };
+        const NandBootKeyTest keyTest = [this](std::string_view key) {
+            return stages_.keyBootsFromNand(key);
+        };
         if (!readCompileSettings(bank(), context_.base, settings_, job_.messages, diagnostics_, keyTest)) {
             return stop();
         }
@@ -149,7 +153,8 @@ class PipelineRun {
         Drumset& drumset = *job_.drumset;
         const std::string file = findIgnoringCase(joinPath(entry.path, entry.name + ".vtd"));
         if (!drumset.load(file)) {
-            diagnostics_.issues.add("Drumset file " + entry.name + ".vtd {" + entry.path + "} failed to open ! ");
+            diagnostics_.issues.add("Drumset file " + entry.name + ".vtd {" + entry.path +
+                                    "} failed to open ! ");
             return;
         }
 
@@ -176,7 +181,7 @@ class PipelineRun {
         }
         if (!instruments.empty() && inactive == static_cast<int>(instruments.size())) {
             diagnostics_.issues.add("Drumset file " + entry.name + ".vtd {" + entry.path +
-                              "} has got NO active instrument at all! ");
+                                    "} has got NO active instrument at all! ");
         }
         bankMap_.closeDrumset();
         registry_.registerDrumset(bankMap_, entry.displayName, directoryIndex);
@@ -254,8 +259,9 @@ class PipelineRun {
         setStage(3);
         job_.messages += "Reading instrument definition ...\n";
         stages_.flushSampleStatistics(context_);
-        const auto firstInstrumentAddress = static_cast<std::uint32_t>(
-            settings_.startAddress + headerWords + static_cast<std::uint32_t>(context_.mappingTable().length()));
+        const auto firstInstrumentAddress =
+            static_cast<std::uint32_t>(settings_.startAddress + headerWords +
+                                       static_cast<std::uint32_t>(context_.mappingTable().length()));
         const StageResult loaded = stages_.loadInstruments(context_, firstInstrumentAddress);
         if (loaded == stageAborted) {
             return stop();
@@ -269,7 +275,8 @@ class PipelineRun {
             return stop();
         }
         if (loaded != stageDone) {
-            job_.messages += fmt::format("Instrument loading failed (code {:X}).\n", static_cast<unsigned>(loaded));
+            job_.messages +=
+                fmt::format("Instrument loading failed (code {:X}).\n", static_cast<unsigned>(loaded));
             return stop();
         }
         if (stages_.countMissingSamples(context_) > 0) {
@@ -316,18 +323,20 @@ class PipelineRun {
         const std::uint64_t sampleBytes = stages_.sampleDataBytes(context_);
         const std::uint64_t imageFree = stages_.imageFreeBytes(context_);
         if (imageFree < sampleBytes) {
-            diagnostics_.issues.add(fmt::format("Mistake: Not enough memory space to only fit the 0x{:X} bytes length of "
-                                          "sample data in the specified 0x{:X} bytes free space!",
-                                          static_cast<unsigned>(sampleBytes), static_cast<unsigned>(imageFree)));
+            diagnostics_.issues.add(
+                fmt::format("Mistake: Not enough memory space to only fit the 0x{:X} bytes length of "
+                            "sample data in the specified 0x{:X} bytes free space!",
+                            static_cast<unsigned>(sampleBytes), static_cast<unsigned>(imageFree)));
         }
         if (diagnostics_.issues.count() != 0) {
             return stopWithIssueLog("Issue detected!");
         }
         const std::string oversizeFile = outputs().oversizeSamples();
         if (stages_.oversizeSampleCount(context_) > 0) {
-            diagnostics_.issues.add(fmt::format("Warning: Some sample data has a size more than 0x{:08X}. Be aware! (look at ",
-                                          static_cast<unsigned>(settings_.blockSize)) +
-                              oversizeFile + " file)");
+            diagnostics_.issues.add(
+                fmt::format("Warning: Some sample data has a size more than 0x{:08X}. Be aware! (look at ",
+                            static_cast<unsigned>(settings_.blockSize)) +
+                oversizeFile + " file)");
             stages_.writeOversizeReport(context_, oversizeFile);
         } else if (!deleteFileIfPresent(oversizeFile)) {
             job_.messages += oversizeFile + " can not be deleted. May be in used!\n";
@@ -341,21 +350,23 @@ class PipelineRun {
         if (settings_.compilesParameters()) {
             const int tableLength = context_.mappingTable().length();
             if (!stages_.reserveHeaderRoom(context_, tableLength)) {
-                diagnostics_.issues.add(fmt::format("FATAL ERROR - not enough space at 0x{:X} to put header (0xE8) and Midi "
-                                              "Mapping Table (0x{:X})- ABORT",
-                                              settings_.startAddress, static_cast<unsigned>(tableLength)));
+                diagnostics_.issues.add(
+                    fmt::format("FATAL ERROR - not enough space at 0x{:X} to put header (0xE8) and Midi "
+                                "Mapping Table (0x{:X})- ABORT",
+                                settings_.startAddress, static_cast<unsigned>(tableLength)));
                 return stopWithIssueLog("Issue detected!");
             }
             if (settings_.targetId == targetSNDF && settings_.nandType != nandNone) {
                 const std::uint32_t sampleStart = stages_.computedSampleStart(context_);
                 const std::uint32_t partSize = stages_.instrumentPartSize(context_);
                 if (settings_.startAddress < sampleStart &&
-                    sampleStart < settings_.startAddress + headerWords + static_cast<std::uint32_t>(tableLength) +
-                                      partSize) {
-                    diagnostics_.issues.add(fmt::format("FATAL ERROR - not enough space after header&arrays of soundbank, "
-                                                  "before samples address (0x{:X}) to put all instruments definition "
-                                                  "part (0x{:X})- ABORT",
-                                                  sampleStart, partSize));
+                    sampleStart < settings_.startAddress + headerWords +
+                                      static_cast<std::uint32_t>(tableLength) + partSize) {
+                    diagnostics_.issues.add(
+                        fmt::format("FATAL ERROR - not enough space after header&arrays of soundbank, "
+                                    "before samples address (0x{:X}) to put all instruments definition "
+                                    "part (0x{:X})- ABORT",
+                                    sampleStart, partSize));
                     return stopWithIssueLog("Issue detected!");
                 }
             }
@@ -372,7 +383,8 @@ class PipelineRun {
             return stop();
         }
         if (result != stageDone) {
-            job_.messages += fmt::format("Sample placement failed (code {:X}).\n", static_cast<unsigned>(result));
+            job_.messages +=
+                fmt::format("Sample placement failed (code {:X}).\n", static_cast<unsigned>(result));
             return stop();
         }
         return true;
@@ -383,13 +395,15 @@ class PipelineRun {
         const std::string notMapped = outputs().notMapped();
         if (settings_.compileMode == compileParameters) {
             diagnostics_.issues.add(
-                fmt::format("Some of the samples ({}) could not be found in the map file\n  (check file ", unplaced) +
+                fmt::format("Some of the samples ({}) could not be found in the map file\n  (check file ",
+                            unplaced) +
                 notMapped + ")");
         } else {
-            diagnostics_.issues.add(fmt::format("Not enough free space (0x{:x} left) - some samples ({}) are not mapped!\n  "
-                                          "(check file ",
-                                          static_cast<unsigned>(stages_.imageFreeSpace(context_)), unplaced) +
-                              notMapped + ")");
+            diagnostics_.issues.add(
+                fmt::format("Not enough free space (0x{:x} left) - some samples ({}) are not mapped!\n  "
+                            "(check file ",
+                            static_cast<unsigned>(stages_.imageFreeSpace(context_)), unplaced) +
+                notMapped + ")");
         }
         stages_.writeNotMapped(context_, notMapped);
         if (settings_.compileMode != compileParameters) {
@@ -419,7 +433,8 @@ class PipelineRun {
         case NandCheckResult::notBuilt:
             return stopNotBuilt();
         case NandCheckResult::issue:
-            diagnostics_.issues.add("NandFlash playback issue! Please check at " + nandReport + " report file.");
+            diagnostics_.issues.add("NandFlash playback issue! Please check at " + nandReport +
+                                    " report file.");
             return stopWithIssueLog("Issue detected!");
         case NandCheckResult::warning:
             diagnostics_.information.add(
@@ -449,8 +464,9 @@ class PipelineRun {
             for (const std::string& error : registry_.loadErrors) {
                 diagnostics_.issues.add("\t" + error);
             }
-            diagnostics_.issues.add(fmt::format("FATAL ERROR (code {:X}) - error during instrument compilation!",
-                                          static_cast<unsigned>(result)));
+            diagnostics_.issues.add(
+                fmt::format("FATAL ERROR (code {:X}) - error during instrument compilation!",
+                            static_cast<unsigned>(result)));
             return stopWithIssueLog("Instrument compilation error!");
         }
         writeReportsWhenOn();
@@ -475,7 +491,8 @@ class PipelineRun {
             return stop();
         }
         if (written != stageDone) {
-            job_.messages += fmt::format("Writing the soundbank failed (code {:X}).\n", static_cast<unsigned>(written));
+            job_.messages +=
+                fmt::format("Writing the soundbank failed (code {:X}).\n", static_cast<unsigned>(written));
             return stop();
         }
         if (settings_.targetId == targetSNDF && (settings_.relocatable() || settings_.nandType != nandNone)) {
@@ -487,8 +504,8 @@ class PipelineRun {
         }
         const std::string logPath = outputs().log();
         // An issue that does not stop the compilation (an oversize sample) is reported in the log too.
-        if (diagnostics_.informativeNoteCount + diagnostics_.workNoteCount != 0 || diagnostics_.information.count() != 0 ||
-            diagnostics_.issues.count() != 0) {
+        if (diagnostics_.informativeNoteCount + diagnostics_.workNoteCount != 0 ||
+            diagnostics_.information.count() != 0 || diagnostics_.issues.count() != 0) {
             if (!writeLog(diagnostics_, logPath, context_.beginTime)) {
                 job_.messages += "The log file " + logPath + " could not be written.\n";
             }
@@ -509,7 +526,8 @@ class PipelineRun {
         });
         job_.messages += drumsetMode() ? "Assembling done." : "Compilation done.";
         if (diagnostics_.workNoteCount != 0) {
-            job_.messages += "\n\n See file '" + outputs().log() + "', there are some instruments to work on.";
+            job_.messages +=
+                "\n\n See file '" + outputs().log() + "', there are some instruments to work on.";
         }
         stages_.flushSampleStatistics(context_);
     }

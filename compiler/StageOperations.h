@@ -137,7 +137,8 @@ class StageOperations {
     // Writes the header, its second block and the MIDI mapping table into the image.
     virtual void writeImageTables(PipelineContext& context) = 0;
     // Writes the binary files.
-    [[nodiscard]] virtual StageResult writeBinaries(PipelineContext& context, const std::string& outputBase) = 0;
+    [[nodiscard]] virtual StageResult writeBinaries(PipelineContext& context,
+                                                    const std::string& outputBase) = 0;
     // Information lines that follow the output of an SNDF bank (relocation hint, NAND fill warning),
     // from the length of the main binary file in words.
     [[nodiscard]] virtual std::vector<std::string> outputHints(PipelineContext& context,

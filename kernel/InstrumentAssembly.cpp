@@ -48,8 +48,7 @@ void rebuildKeyboardTable(RuleContext& context, SplitParameterSet& set, int laye
     if (!mark)
         return;
     const std::string element = "KbdTable" + std::to_string(table + 1);
-    const int pointCount =
-        readInteger(context.documentValue(layer, noIndex, element, noIndex, "SegmentNb"));
+    const int pointCount = readInteger(context.documentValue(layer, noIndex, element, noIndex, "SegmentNb"));
     std::vector<TablePoint> points;
     for (int index = 0; index < pointCount && index < 128; ++index)
         points.push_back({readInteger(context.documentValue(layer, noIndex, element, index, "Key")),

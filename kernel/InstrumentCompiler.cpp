@@ -271,22 +271,22 @@ int InstrumentCompiler::envelopeSegmentCount(int layer, int split, int n) const 
     return state_.splitSets[static_cast<std::size_t>(global)]->segmentCount(n - 1) + 1;
 }
 
-void InstrumentCompiler::insertEnvelopeSegment(int layer, int split, int n, int d) {
+void InstrumentCompiler::editEnvelope(int layer, int split, int n, int d,
+                                      void (SplitParameterSet::*edit)(int envelope, int index)) {
     const std::lock_guard lock(mutex_);
     const int global = state_.globalSplitIndex(layer, split);
     if (global < 0 || n < 1 || n > 3)
         return;
-    state_.splitSets[static_cast<std::size_t>(global)]->insertSegment(n - 1, d - 1);
+    (state_.splitSets[static_cast<std::size_t>(global)].get()->*edit)(n - 1, d - 1);
     state_.modifiedSplits.insert(global);
 }
 
+void InstrumentCompiler::insertEnvelopeSegment(int layer, int split, int n, int d) {
+    editEnvelope(layer, split, n, d, &SplitParameterSet::insertSegment);
+}
+
 void InstrumentCompiler::removeEnvelopeSegment(int layer, int split, int n, int d) {
-    const std::lock_guard lock(mutex_);
-    const int global = state_.globalSplitIndex(layer, split);
-    if (global < 0 || n < 1 || n > 3)
-        return;
-    state_.splitSets[static_cast<std::size_t>(global)]->removeSegment(n - 1, d - 1);
-    state_.modifiedSplits.insert(global);
+    editEnvelope(layer, split, n, d, &SplitParameterSet::removeSegment);
 }
 
 void InstrumentCompiler::matchEnvelopeSegments(int layer, int split) {
@@ -307,28 +307,24 @@ void InstrumentCompiler::matchEnvelopeSegments(int layer, int split) {
     }
 }
 
-void InstrumentCompiler::routeEnvelopes(int layer, int split) {
+void InstrumentCompiler::route(int layer, int split, void (*routing)(RuleContext&, int)) {
     const std::lock_guard lock(mutex_);
     const int global = state_.globalSplitIndex(layer, split);
     RuleContext context = ruleContext();
     if (global >= 0)
-        vtb::routeEnvelopes(context, global);
+        routing(context, global);
+}
+
+void InstrumentCompiler::routeEnvelopes(int layer, int split) {
+    route(layer, split, vtb::routeEnvelopes);
 }
 
 void InstrumentCompiler::routeModulators(int layer, int split) {
-    const std::lock_guard lock(mutex_);
-    const int global = state_.globalSplitIndex(layer, split);
-    RuleContext context = ruleContext();
-    if (global >= 0)
-        vtb::routeModulators(context, global);
+    route(layer, split, vtb::routeModulators);
 }
 
 void InstrumentCompiler::routeKeyboardTables(int layer, int split) {
-    const std::lock_guard lock(mutex_);
-    const int global = state_.globalSplitIndex(layer, split);
-    RuleContext context = ruleContext();
-    if (global >= 0)
-        vtb::routeKeyboardTables(context, global);
+    route(layer, split, vtb::routeKeyboardTables);
 }
 
 int InstrumentCompiler::copyInstrument(std::span<std::int16_t> destination) const {

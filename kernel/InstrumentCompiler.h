@@ -135,6 +135,10 @@ class InstrumentCompiler {
   private:
     [[nodiscard]] RuleContext ruleContext() { return RuleContext{state_, document_, pool_}; }
     void recordModification(const AttributeCall& call);
+    // Inserts or removes chip segment d - 1 of envelope n - 1 of (layer, split) when both exist.
+    void editEnvelope(int layer, int split, int n, int d, void (SplitParameterSet::*edit)(int envelope, int index));
+    // Runs one of the routings on (layer, split) when that split exists.
+    void route(int layer, int split, void (*routing)(RuleContext&, int));
 
     mutable std::recursive_mutex mutex_;
     const InstrumentSource* document_ = nullptr;

@@ -217,34 +217,50 @@ std::vector<RuleRow> modulationRules() {
 // ---------------------------------------------------------------------------------------------------
 // Routing
 
+namespace {
+
+// The split a routing works on: its parameter set, its layer and its algorithm.
+struct RoutedSplit {
+    RoutedSplit(RuleContext& context, int globalIndex)
+        : set(*context.state.splitSets[static_cast<std::size_t>(globalIndex)]),
+          layer(context.state.layerOfSplit(globalIndex)),
+          split(globalIndex - context.state.firstSplitOfLayer(layer)),
+          algorithm(context.documentValue(layer, split, "", noIndex, "Algorithm")) {}
+
+    SplitParameterSet& set;
+    const int layer;
+    const int split;
+    const std::string algorithm;
+};
+
+} // namespace
+
 void routeEnvelopes(RuleContext& context, int globalIndex) {
-    SplitParameterSet& set = *context.state.splitSets[static_cast<std::size_t>(globalIndex)];
-    const int layer = context.state.layerOfSplit(globalIndex);
-    const int split = globalIndex - context.state.firstSplitOfLayer(layer);
-    const std::string algorithm = context.documentValue(layer, split, "", noIndex, "Algorithm");
+    const RoutedSplit routed(context, globalIndex);
+    SplitParameterSet& set = routed.set;
     std::array<bool, 3> used{};
 
-    if (algorithm == "Sample" || algorithm == "Noise") {
+    if (routed.algorithm == "Sample" || routed.algorithm == "Noise") {
         const bool keyOffRouting =
             context.state.flags.getParameter("KOff") == 1 &&
-            context.state.layers[static_cast<std::size_t>(layer)]->getParameter("Kof") == 0;
+            context.state.layers[static_cast<std::size_t>(routed.layer)]->getParameter("Kof") == 0;
         const int keyOffEnvelope = context.state.flags.getParameter("KOffEG");
         used[0] = true;
         used[1] = set.getBlockParameter("MA1(Fc)", "EG") == 1 || (keyOffRouting && keyOffEnvelope >= 2);
         used[2] = set.getBlockParameter("MA2(Freq)", "EG") == 1 || (keyOffRouting && keyOffEnvelope == 3);
         context.state.write(set, "MA2(Freq)", "EgNb", 1 + (used[1] ? 1 : 0));
-    } else if (algorithm == "FM") {
+    } else if (routed.algorithm == "FM") {
         std::array<std::int64_t, 4> envelope{};
         for (int operatorIndex = 0; operatorIndex < 4; ++operatorIndex) {
             const std::string element = indexed("FM_Operator", operatorIndex + 1);
             envelope[static_cast<std::size_t>(operatorIndex)] =
                 (std::int64_t{
-                     readInteger(context.documentValue(layer, split, element, noIndex, "Envelope"))} -
+                     readInteger(context.documentValue(routed.layer, routed.split, element, noIndex, "Envelope"))} -
                  1);
             const int chosen = envelope[static_cast<std::size_t>(operatorIndex)];
             if (chosen >= 0 && chosen < 3)
                 used[static_cast<std::size_t>(chosen)] = true;
-            if (readInteger(context.documentValue(layer, split, element, noIndex, "Env3Amount")) != 0)
+            if (readInteger(context.documentValue(routed.layer, routed.split, element, noIndex, "Env3Amount")) != 0)
                 used[2] = true;
         }
         for (int operatorIndex = 0; operatorIndex < 4; ++operatorIndex) {
@@ -267,15 +283,13 @@ void routeEnvelopes(RuleContext& context, int globalIndex) {
 }
 
 void routeModulators(RuleContext& context, int globalIndex) {
-    SplitParameterSet& set = *context.state.splitSets[static_cast<std::size_t>(globalIndex)];
-    const int layer = context.state.layerOfSplit(globalIndex);
-    const int split = globalIndex - context.state.firstSplitOfLayer(layer);
-    const std::string algorithm = context.documentValue(layer, split, "", noIndex, "Algorithm");
+    const RoutedSplit routed(context, globalIndex);
+    SplitParameterSet& set = routed.set;
     bool levelLfo = false;
-    if (algorithm == "Sample" || algorithm == "Noise") {
+    if (routed.algorithm == "Sample" || routed.algorithm == "Noise") {
         levelLfo =
             set.getBlockParameter("MA1(Vol)", "LFO") != 0 || set.getBlockParameter("MA1(Fc)", "LFO") != 0;
-    } else if (algorithm == "FM") {
+    } else if (routed.algorithm == "FM") {
         for (int operatorIndex = 0; operatorIndex < 4; ++operatorIndex)
             levelLfo = levelLfo ||
                        set.getBlockParameter("MA1(Amp" + std::to_string(operatorIndex) + ")", "LFO") != 0;
@@ -288,10 +302,8 @@ void routeModulators(RuleContext& context, int globalIndex) {
 }
 
 void routeKeyboardTables(RuleContext& context, int globalIndex) {
-    SplitParameterSet& set = *context.state.splitSets[static_cast<std::size_t>(globalIndex)];
-    const int layer = context.state.layerOfSplit(globalIndex);
-    const int split = globalIndex - context.state.firstSplitOfLayer(layer);
-    const std::string algorithm = context.documentValue(layer, split, "", noIndex, "Algorithm");
+    const RoutedSplit routed(context, globalIndex);
+    SplitParameterSet& set = routed.set;
 
     struct Client {
         std::string element;
@@ -299,16 +311,16 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
     };
     std::vector<Client> clients;
     bool pitch = false;
-    if (algorithm == "Sample" || algorithm == "Noise") {
+    if (routed.algorithm == "Sample" || routed.algorithm == "Noise") {
         clients = {{"OscAmp", "MY(FiltIn)"}, {"Filter", "MA1(Fc)"}, {"Amplifier", "MA1(Vol)"}};
-        pitch = algorithm == "Sample" &&
-                context.documentValue(layer, split, "Wave", noIndex, "KbdType") == "Kbd table 1";
-    } else if (algorithm == "FM") {
+        pitch = routed.algorithm == "Sample" &&
+                context.documentValue(routed.layer, routed.split, "Wave", noIndex, "KbdType") == "Kbd table 1";
+    } else if (routed.algorithm == "FM") {
         for (int operatorIndex = 0; operatorIndex < 4; ++operatorIndex) {
             const std::string element = indexed("FM_Operator", operatorIndex + 1);
             clients.push_back({element, "MA1(Amp" + std::to_string(operatorIndex) + ")"});
             pitch =
-                pitch || context.documentValue(layer, split, element, noIndex, "KbdType") == "Kbd table 1";
+                pitch || context.documentValue(routed.layer, routed.split, element, noIndex, "KbdType") == "Kbd table 1";
         }
     } else {
         return;
@@ -318,13 +330,13 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
     std::vector<std::pair<std::string, std::int64_t>> tables;
     for (const Client& client : clients)
         tables.emplace_back(client.block, (std::int64_t{readInteger(context.documentValue(
-                                               layer, split, client.element, noIndex, "KbdTable"))} -
+                                               routed.layer, routed.split, client.element, noIndex, "KbdTable"))} -
                                            1));
     for (int envelope = 0; envelope < 3; ++envelope) {
         const std::int64_t table =
             set.envelopeUsed[static_cast<std::size_t>(envelope)]
                 ? std::int64_t{readInteger(context.documentValue(
-                      layer, split, indexed("Envelope", envelope + 1), noIndex, "KbdTable"))} -
+                      routed.layer, routed.split, indexed("Envelope", envelope + 1), noIndex, "KbdTable"))} -
                       1
                 : -1;
         tables.emplace_back(blockOf("EG", envelope), table);

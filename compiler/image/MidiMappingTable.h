@@ -29,7 +29,8 @@ class MidiMappingTable {
     };
     // The table placed at word address `firstWordAddress`; `pageTable` holds the pages used by the
     // instrument part in order. Definition addresses and page indexes come from the registry entries.
-    [[nodiscard]] Words build(const std::vector<std::uint32_t>& pageTable, std::uint32_t firstWordAddress) const;
+    [[nodiscard]] Words build(const std::vector<std::uint32_t>& pageTable,
+                              std::uint32_t firstWordAddress) const;
 
   private:
     const BankMap& assignments_;

@@ -8,7 +8,9 @@ namespace vtb {
 CompilerStages::CompilerStages()
     : image_(ImageCollaborators{
           [this](PipelineContext& context) { return loading_.definitionCompiler(context); },
-          [this](PipelineContext& context) { return samplePartTotals(samples_.session(), context.settings); }}),
+          [this](PipelineContext& context) {
+              return samplePartTotals(samples_.session(), context.settings);
+          }}),
       samples_(loading_.session().pool, image_.session(), &loading_.session().record) {}
 
 // --- stage 0 ---------------------------------------------------------------------------------------------

@@ -47,7 +47,8 @@ void ImageStages::computeSampleAddresses(PipelineContext& context) {
             instrumentWords, totals.bytes));
         if (settings.compilesSamples())
             settings.sampleStartAddress = session_.computedSampleStart;
-    } else if (settings.compilesParameters() && settings.compilesSamples() && settings.sampleStartAddress == 0) {
+    } else if (settings.compilesParameters() && settings.compilesSamples() &&
+               settings.sampleStartAddress == 0) {
         // No sample start given: the sample part follows the instrument part, whose length the loading
         // estimated (page moves included).
         session_.computedSampleStart =
@@ -117,8 +118,11 @@ StageResult ImageStages::buildInstrumentPart(PipelineContext& context) {
     request.firstAddress = static_cast<std::uint64_t>(context.settings.startAddress) + headerWords +
                            static_cast<std::uint64_t>(context.mappingTable().length());
     request.abortRequested = context.stopRequested;
-    request.progress = [&context](double value) { context.job.progress.store(value, std::memory_order_relaxed); };
-    const InstrumentPartResult result = vtb::buildInstrumentPart(session_.image, context.registry, *compiler, request);
+    request.progress = [&context](double value) {
+        context.job.progress.store(value, std::memory_order_relaxed);
+    };
+    const InstrumentPartResult result =
+        vtb::buildInstrumentPart(session_.image, context.registry, *compiler, request);
     session_.pages = result.pages;
     if (result.code != 0 || !nandSndf(context.settings))
         return static_cast<StageResult>(result.code);
@@ -157,13 +161,16 @@ StageResult ImageStages::writeBinaries(PipelineContext& context, const std::stri
     OutputRequest request;
     request.outputBase = outputBase;
     request.abortRequested = context.stopRequested;
-    request.progress = [&context](double value) { context.job.progress.store(value, std::memory_order_relaxed); };
+    request.progress = [&context](double value) {
+        context.job.progress.store(value, std::memory_order_relaxed);
+    };
     OutputResult result = writeOutput(session_.image, request);
     session_.allocationLines = std::move(result.allocationLines);
     return static_cast<StageResult>(result.code);
 }
 
-std::vector<std::string> ImageStages::outputHints(const PipelineContext& context, std::uint64_t mainFileWords) {
+std::vector<std::string> ImageStages::outputHints(const PipelineContext& context,
+                                                  std::uint64_t mainFileWords) {
     std::vector<std::string> hints;
     if (context.settings.targetId != targetSNDF)
         return hints;

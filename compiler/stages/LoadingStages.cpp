@@ -13,7 +13,8 @@ namespace {
 
 class SessionDefinitionCompiler final : public DefinitionCompiler {
   public:
-    SessionDefinitionCompiler(LoadingSession& session, const DirectoryList& directories, const TuningList& tunings)
+    SessionDefinitionCompiler(LoadingSession& session, const DirectoryList& directories,
+                              const TuningList& tunings)
         : session_(session), directories_(directories), tunings_(tunings) {}
 
     bool compileDefinition(const RegistryEntry& entry, std::uint32_t definitionAddress,
@@ -48,7 +49,9 @@ StageResult LoadingStages::loadInstruments(PipelineContext& context, std::uint32
     request.diagnostics = &context.diagnostics;
     request.record = &session_.record;
     request.detailed = false;
-    request.progress = [&context](double value) { context.job.progress.store(value, std::memory_order_relaxed); };
+    request.progress = [&context](double value) {
+        context.job.progress.store(value, std::memory_order_relaxed);
+    };
     request.stopRequested = context.stopRequested;
     return static_cast<StageResult>(session_.loadInstruments(context.registry, context.directories, request));
 }

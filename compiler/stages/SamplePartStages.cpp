@@ -82,7 +82,8 @@ StageResult SamplePartStages::buildSamplePart(PipelineContext& context) {
 
 StageResult SamplePartStages::placeSamples(PipelineContext& context) {
     const CompileSettings& settings = context.settings;
-    if (settings.targetId == targetSNDF && !settings.key128.empty() && !session_.encryption.setKey(settings.key128)) {
+    if (settings.targetId == targetSNDF && !settings.key128.empty() &&
+        !session_.encryption.setKey(settings.key128)) {
         context.job.messages += "The sample encryption key could not be used.\n";
         return static_cast<StageResult>(1);
     }
@@ -105,7 +106,8 @@ StageResult SamplePartStages::placeSamples(PipelineContext& context) {
     }
     if (result != 0)
         return static_cast<StageResult>(result);
-    if (samplesOnly && !writeSamplePartHeader(image_.image, settings.sampleStartAddress, settings.blockSize)) {
+    if (samplesOnly &&
+        !writeSamplePartHeader(image_.image, settings.sampleStartAddress, settings.blockSize)) {
         context.job.messages += "The sample part header could not be written.\n";
         return static_cast<StageResult>(1);
     }

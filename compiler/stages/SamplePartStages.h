@@ -31,7 +31,8 @@ struct SamplePartSession {
 
 // Total sample data, number of entries and the extra words the sample part needs beyond the data (the
 // blocks' unused ends and the SNDF prefix words) for the end address of the image.
-[[nodiscard]] SampleTotals samplePartTotals(const SamplePartSession& session, const CompileSettings& settings);
+[[nodiscard]] SampleTotals samplePartTotals(const SamplePartSession& session,
+                                            const CompileSettings& settings);
 
 class SamplePartStages {
   public:

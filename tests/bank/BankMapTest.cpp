@@ -1,6 +1,8 @@
 #include "bank/BankMap.h"
 #include "bank/RegistryEntry.h"
 
+#include "support/RegistryEntries.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,14 +12,8 @@
 namespace vtb {
 namespace {
 
-class BankMapTest : public ::testing::Test {
+class BankMapTest : public ::testing::Test, protected test::RegistryEntries {
   protected:
-    RegistryEntry& entry(const std::string& displayName) {
-        entries.push_back(std::make_unique<RegistryEntry>());
-        entries.back()->name = displayName;
-        entries.back()->displayName = displayName;
-        return *entries.back();
-    }
 
     std::vector<int> variationsOf(int program) const {
         std::vector<int> variations;
@@ -26,7 +22,6 @@ class BankMapTest : public ::testing::Test {
         return variations;
     }
 
-    std::vector<std::unique_ptr<RegistryEntry>> entries;
     Diagnostics diagnostics;
     BankMap map{diagnostics};
 };

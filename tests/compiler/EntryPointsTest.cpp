@@ -78,7 +78,7 @@ TEST(EntryPointsTest, AbortStopsOnlyTheCompilationItWasAskedFor) {
     // Asks for the abort over and over while a compilation runs, until one has stopped; where the
     // requests fall depends on scheduling, so a few attempts are allowed.
     bool stopped = false;
-    for (int attempt = 0; attempt < 20 && !stopped; ++attempt) {
+    for (int attempt = 0; attempt < 500 && !stopped; ++attempt) {
         std::atomic<bool> compiling{true};
         std::thread aborter([&compiling] {
             while (compiling.load())

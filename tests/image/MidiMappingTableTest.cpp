@@ -4,6 +4,8 @@
 #include "bank/RegistryEntry.h"
 #include "kernel/TargetFormat.h"
 
+#include "support/RegistryEntries.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,15 +16,8 @@ namespace vtb {
 namespace {
 
 // A small bank on an SNDA target (16 page entries): one drumset and two variations of program 2.
-class MappingTableTest : public ::testing::Test {
+class MappingTableTest : public ::testing::Test, protected test::RegistryEntries {
   protected:
-    RegistryEntry& entry(const std::string& displayName) {
-        entries.push_back(std::make_unique<RegistryEntry>());
-        entries.back()->name = displayName;
-        entries.back()->displayName = displayName;
-        return *entries.back();
-    }
-
     void SetUp() override {
         RegistryEntry& kit = entry("Kit");
         kit.pageIndex = 1;
@@ -41,7 +36,6 @@ class MappingTableTest : public ::testing::Test {
         ASSERT_TRUE(map.assignInstrument(2, 1, b));
     }
 
-    std::vector<std::unique_ptr<RegistryEntry>> entries;
     Diagnostics diagnostics;
     BankMap map{diagnostics};
 };

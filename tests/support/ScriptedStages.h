@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace vtb::test {
 
@@ -39,7 +40,6 @@ struct StageScript {
     std::function<int(PipelineContext&)> unplacedSampleCount;
     std::function<std::uint64_t(PipelineContext&)> imageFreeSpace;
     std::function<void(PipelineContext&, const std::string&)> writeNotMapped;
-    // Writes the partial map; it is always written.
     std::function<void(PipelineContext&, const std::string&)> writePartialMap;
     std::function<int(PipelineContext&, const std::string&)> nandPlaybackCheck;
     std::function<void(PipelineContext&, const std::string&)> writeSampleMap;
@@ -59,239 +59,180 @@ class ScriptedStages final : public StageOperations {
         : script_(script), fallback_(fallback) {}
 
     bool keyBootsFromNand(std::string_view key128) override {
-        if (script_.keyBootsFromNand)
-            return script_.keyBootsFromNand(key128);
-        if (fallback_ == nullptr)
-            return true;
-        return fallback_->keyBootsFromNand(key128);
+        return runQuietly<bool>(script_.keyBootsFromNand, &StageOperations::keyBootsFromNand,
+                                "keyBootsFromNand", key128);
     }
-
     void configureSubsystems(PipelineContext& context, std::string_view targetKeyword) override {
-        if (script_.configureSubsystems)
-            script_.configureSubsystems(context, targetKeyword);
-        else if (fallback_ != nullptr)
-            fallback_->configureSubsystems(context, targetKeyword);
+        runQuietly<void>(script_.configureSubsystems, &StageOperations::configureSubsystems,
+                         "configureSubsystems", context, targetKeyword);
     }
-
     void flushSampleStatistics(PipelineContext& context) override {
-        if (script_.flushSampleStatistics)
-            script_.flushSampleStatistics(context);
-        else if (fallback_ != nullptr)
-            fallback_->flushSampleStatistics(context);
+        runQuietly<void>(script_.flushSampleStatistics, &StageOperations::flushSampleStatistics,
+                         "flushSampleStatistics", context);
     }
-
     StageResult loadInstruments(PipelineContext& context, std::uint32_t firstInstrumentAddress) override {
-        if (script_.loadInstruments)
-            return static_cast<StageResult>(script_.loadInstruments(context, firstInstrumentAddress));
-        return fallback("loadInstruments").loadInstruments(context, firstInstrumentAddress);
+        return run<StageResult>(script_.loadInstruments, &StageOperations::loadInstruments, "loadInstruments",
+                                context, firstInstrumentAddress);
     }
-
     void writeProgramReport(PipelineContext& context, const std::string& reportBase) override {
-        if (script_.writeProgramReport)
-            script_.writeProgramReport(context, reportBase);
-        else
-            fallback("writeProgramReport").writeProgramReport(context, reportBase);
+        run<void>(script_.writeProgramReport, &StageOperations::writeProgramReport, "writeProgramReport",
+                  context, reportBase);
     }
-
     void writeLoadErrors(PipelineContext& context, const std::string& logPath) override {
-        if (script_.writeLoadErrors)
-            script_.writeLoadErrors(context, logPath);
-        else
-            fallback("writeLoadErrors").writeLoadErrors(context, logPath);
+        run<void>(script_.writeLoadErrors, &StageOperations::writeLoadErrors, "writeLoadErrors", context,
+                  logPath);
     }
-
     int countMissingSamples(PipelineContext& context) override {
-        if (script_.countMissingSamples)
-            return script_.countMissingSamples(context);
-        return fallback("countMissingSamples").countMissingSamples(context);
+        return run<int>(script_.countMissingSamples, &StageOperations::countMissingSamples,
+                        "countMissingSamples", context);
     }
-
     void writeMissingSamples(PipelineContext& context, const std::string& path) override {
-        if (script_.writeMissingSamples)
-            script_.writeMissingSamples(context, path);
-        else
-            fallback("writeMissingSamples").writeMissingSamples(context, path);
+        run<void>(script_.writeMissingSamples, &StageOperations::writeMissingSamples, "writeMissingSamples",
+                  context, path);
     }
-
     StageResult readSampleMap(PipelineContext& context) override {
-        if (script_.readSampleMap)
-            return static_cast<StageResult>(script_.readSampleMap(context));
-        return fallback("readSampleMap").readSampleMap(context);
+        return run<StageResult>(script_.readSampleMap, &StageOperations::readSampleMap, "readSampleMap",
+                                context);
     }
-
     void writeReports(PipelineContext& context) override {
-        if (script_.writeReports)
-            script_.writeReports(context);
-        else
-            fallback("writeReports").writeReports(context);
+        run<void>(script_.writeReports, &StageOperations::writeReports, "writeReports", context);
     }
-
     void computeSampleAddresses(PipelineContext& context) override {
-        if (script_.computeSampleAddresses)
-            script_.computeSampleAddresses(context);
-        else
-            fallback("computeSampleAddresses").computeSampleAddresses(context);
+        run<void>(script_.computeSampleAddresses, &StageOperations::computeSampleAddresses,
+                  "computeSampleAddresses", context);
     }
-
     int setUpImage(PipelineContext& context) override {
-        if (script_.setUpImage)
-            return script_.setUpImage(context);
-        return fallback("setUpImage").setUpImage(context);
+        return run<int>(script_.setUpImage, &StageOperations::setUpImage, "setUpImage", context);
     }
-
     std::uint64_t sampleDataBytes(PipelineContext& context) override {
-        if (script_.sampleDataBytes)
-            return script_.sampleDataBytes(context);
-        return fallback("sampleDataBytes").sampleDataBytes(context);
+        return run<std::uint64_t>(script_.sampleDataBytes, &StageOperations::sampleDataBytes,
+                                  "sampleDataBytes", context);
     }
-
     std::uint64_t imageFreeBytes(PipelineContext& context) override {
-        if (script_.imageFreeBytes)
-            return script_.imageFreeBytes(context);
-        return fallback("imageFreeBytes").imageFreeBytes(context);
+        return run<std::uint64_t>(script_.imageFreeBytes, &StageOperations::imageFreeBytes, "imageFreeBytes",
+                                  context);
     }
-
     int oversizeSampleCount(PipelineContext& context) override {
-        if (script_.oversizeSampleCount)
-            return script_.oversizeSampleCount(context);
-        return fallback("oversizeSampleCount").oversizeSampleCount(context);
+        return run<int>(script_.oversizeSampleCount, &StageOperations::oversizeSampleCount,
+                        "oversizeSampleCount", context);
     }
-
     void writeOversizeReport(PipelineContext& context, const std::string& path) override {
-        if (script_.writeOversizeReport)
-            script_.writeOversizeReport(context, path);
-        else
-            fallback("writeOversizeReport").writeOversizeReport(context, path);
+        run<void>(script_.writeOversizeReport, &StageOperations::writeOversizeReport, "writeOversizeReport",
+                  context, path);
     }
-
     bool reserveHeaderRoom(PipelineContext& context, int tableLength) override {
-        if (script_.reserveHeaderRoom)
-            return script_.reserveHeaderRoom(context, tableLength);
-        return fallback("reserveHeaderRoom").reserveHeaderRoom(context, tableLength);
+        return run<bool>(script_.reserveHeaderRoom, &StageOperations::reserveHeaderRoom, "reserveHeaderRoom",
+                         context, tableLength);
     }
-
     std::uint32_t computedSampleStart(PipelineContext& context) override {
-        if (script_.computedSampleStart)
-            return script_.computedSampleStart(context);
-        return fallback("computedSampleStart").computedSampleStart(context);
+        return run<std::uint32_t>(script_.computedSampleStart, &StageOperations::computedSampleStart,
+                                  "computedSampleStart", context);
     }
-
     std::uint32_t instrumentPartSize(PipelineContext& context) override {
-        if (script_.instrumentPartSize)
-            return script_.instrumentPartSize(context);
-        return fallback("instrumentPartSize").instrumentPartSize(context);
+        return run<std::uint32_t>(script_.instrumentPartSize, &StageOperations::instrumentPartSize,
+                                  "instrumentPartSize", context);
     }
-
     StageResult buildSamplePart(PipelineContext& context) override {
-        if (script_.buildSamplePart)
-            return static_cast<StageResult>(script_.buildSamplePart(context));
-        return fallback("buildSamplePart").buildSamplePart(context);
+        return run<StageResult>(script_.buildSamplePart, &StageOperations::buildSamplePart, "buildSamplePart",
+                                context);
     }
-
     int unplacedSampleCount(PipelineContext& context) override {
-        if (script_.unplacedSampleCount)
-            return script_.unplacedSampleCount(context);
-        return fallback("unplacedSampleCount").unplacedSampleCount(context);
+        return run<int>(script_.unplacedSampleCount, &StageOperations::unplacedSampleCount,
+                        "unplacedSampleCount", context);
     }
-
     std::uint64_t imageFreeSpace(PipelineContext& context) override {
-        if (script_.imageFreeSpace)
-            return script_.imageFreeSpace(context);
-        return fallback("imageFreeSpace").imageFreeSpace(context);
+        return run<std::uint64_t>(script_.imageFreeSpace, &StageOperations::imageFreeSpace, "imageFreeSpace",
+                                  context);
     }
-
     void writeNotMapped(PipelineContext& context, const std::string& path) override {
-        if (script_.writeNotMapped)
-            script_.writeNotMapped(context, path);
-        else
-            fallback("writeNotMapped").writeNotMapped(context, path);
+        run<void>(script_.writeNotMapped, &StageOperations::writeNotMapped, "writeNotMapped", context, path);
     }
-
     StageResult writePartialMap(PipelineContext& context, const std::string& path) override {
-        if (script_.writePartialMap) {
-            script_.writePartialMap(context, path);
-            return stageDone;
-        }
-        return fallback("writePartialMap").writePartialMap(context, path);
+        return run<StageResult>(script_.writePartialMap, &StageOperations::writePartialMap, "writePartialMap",
+                                context, path);
     }
-
     NandCheckResult nandPlaybackCheck(PipelineContext& context, const std::string& reportPath) override {
-        if (script_.nandPlaybackCheck)
-            return nandCheckResultOf(script_.nandPlaybackCheck(context, reportPath));
-        return fallback("nandPlaybackCheck").nandPlaybackCheck(context, reportPath);
+        return run<NandCheckResult>(script_.nandPlaybackCheck, &StageOperations::nandPlaybackCheck,
+                                    "nandPlaybackCheck", context, reportPath);
     }
-
     void writeSampleMap(PipelineContext& context, const std::string& path) override {
-        if (script_.writeSampleMap)
-            script_.writeSampleMap(context, path);
-        else
-            fallback("writeSampleMap").writeSampleMap(context, path);
+        run<void>(script_.writeSampleMap, &StageOperations::writeSampleMap, "writeSampleMap", context, path);
     }
-
     StageResult buildInstrumentPart(PipelineContext& context) override {
-        if (script_.buildInstrumentPart)
-            return static_cast<StageResult>(script_.buildInstrumentPart(context));
-        return fallback("buildInstrumentPart").buildInstrumentPart(context);
+        return run<StageResult>(script_.buildInstrumentPart, &StageOperations::buildInstrumentPart,
+                                "buildInstrumentPart", context);
     }
-
     void writeImageTables(PipelineContext& context) override {
-        if (script_.writeImageTables)
-            script_.writeImageTables(context);
-        else
-            fallback("writeImageTables").writeImageTables(context);
+        run<void>(script_.writeImageTables, &StageOperations::writeImageTables, "writeImageTables", context);
     }
-
     StageResult writeBinaries(PipelineContext& context, const std::string& outputBase) override {
-        if (script_.writeBinaries)
-            return static_cast<StageResult>(script_.writeBinaries(context, outputBase));
-        return fallback("writeBinaries").writeBinaries(context, outputBase);
+        return run<StageResult>(script_.writeBinaries, &StageOperations::writeBinaries, "writeBinaries",
+                                context, outputBase);
     }
-
     std::vector<std::string> outputHints(PipelineContext& context, std::uint64_t mainFileWords) override {
-        if (script_.outputHints)
-            return script_.outputHints(context, mainFileWords);
-        return fallback("outputHints").outputHints(context, mainFileWords);
+        return run<std::vector<std::string>>(script_.outputHints, &StageOperations::outputHints,
+                                             "outputHints", context, mainFileWords);
     }
-
     void writeBuildOk(PipelineContext& context, const std::string& logPath) override {
-        if (script_.writeBuildOk)
-            script_.writeBuildOk(context, logPath);
-        else
-            fallback("writeBuildOk").writeBuildOk(context, logPath);
+        run<void>(script_.writeBuildOk, &StageOperations::writeBuildOk, "writeBuildOk", context, logPath);
     }
-
     void appendAllocationListing(PipelineContext& context, const std::string& logPath) override {
-        if (script_.appendAllocationListing)
-            script_.appendAllocationListing(context, logPath);
-        else
-            fallback("appendAllocationListing").appendAllocationListing(context, logPath);
+        run<void>(script_.appendAllocationListing, &StageOperations::appendAllocationListing,
+                  "appendAllocationListing", context, logPath);
     }
-
     void appendSamplePathReport(PipelineContext& context, const std::string& logPath) override {
-        if (script_.appendSamplePathReport)
-            script_.appendSamplePathReport(context, logPath);
-        else if (fallback_ != nullptr)
-            fallback_->appendSamplePathReport(context, logPath);
+        runQuietly<void>(script_.appendSamplePathReport, &StageOperations::appendSamplePathReport,
+                         "appendSamplePathReport", context, logPath);
     }
-
     std::optional<int> compiledSize(PipelineContext& context, int program, int variation) override {
-        if (script_.compiledSize)
-            return script_.compiledSize(context, program, variation);
-        return fallback("compiledSize").compiledSize(context, program, variation);
+        return run<std::optional<int>>(script_.compiledSize, &StageOperations::compiledSize, "compiledSize",
+                                       context, program, variation);
     }
 
   private:
-    static NandCheckResult nandCheckResultOf(int code) {
-        switch (code) {
-        case 0:
-            return NandCheckResult::clean;
-        case 1:
-            return NandCheckResult::warning;
-        case 2:
-            return NandCheckResult::issue;
-        default:
-            return NandCheckResult::notBuilt;
+    // The scripted function's result as the operation's result.
+    template <typename Result, typename Value> static Result resultOf(Value value) {
+        if constexpr (std::is_same_v<Result, NandCheckResult>) {
+            switch (value) {
+            case 0:
+                return NandCheckResult::clean;
+            case 1:
+                return NandCheckResult::warning;
+            case 2:
+                return NandCheckResult::issue;
+            default:
+                return NandCheckResult::notBuilt;
+            }
+        } else {
+            return static_cast<Result>(value);
         }
+    }
+
+    // Runs the scripted function when there is one, else the fallback's operation.
+    template <typename Result, typename Script, typename Operation, typename... Arguments>
+    Result run(const Script& scripted, Operation operation, const char* name, Arguments&&... arguments) {
+        if (!scripted)
+            return (fallback(name).*operation)(std::forward<Arguments>(arguments)...);
+        if constexpr (std::is_void_v<std::invoke_result_t<const Script&, Arguments...>>) {
+            scripted(std::forward<Arguments>(arguments)...);
+            if constexpr (!std::is_void_v<Result>)
+                return stageDone;
+        } else {
+            return resultOf<Result>(scripted(std::forward<Arguments>(arguments)...));
+        }
+    }
+
+    // The same, but without a fallback the operation does nothing (every key boots).
+    template <typename Result, typename Script, typename Operation, typename... Arguments>
+    Result runQuietly(const Script& scripted, Operation operation, const char* name,
+                      Arguments&&... arguments) {
+        if (!scripted && fallback_ == nullptr) {
+            if constexpr (!std::is_void_v<Result>)
+                return Result{true};
+            else
+                return;
+        }
+        return run<Result>(scripted, operation, name, std::forward<Arguments>(arguments)...);
     }
 
     StageOperations& fallback(const char* operation) {
