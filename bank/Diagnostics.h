@@ -26,16 +26,18 @@ struct Diagnostics {
     // Lines of the NAND flash report.
     MessageList nandLines;
 
-    // Notes of the adaptation to the target: notes that only inform, and notes that ask the designer to
-    // work on an instrument.
-    int informativeNoteCount = 0;
-    int workNoteCount = 0;
-    // Texts of the adaptation that the log prints.
-    MessageList nonCompatibilityReports;
-    MessageList formatCompatibilityIssues;
-    int formatCompatibilityInstrumentCount = 0;
+    // Notes of the adaptation to the target. Format notes only inform; compatibility issues ask the
+    // designer to work on an instrument. The log prints compatibility issues as its non-compatibility
+    // reports and format notes as its format-compatibility issues.
+    MessageList formatNotes;
+    int formatNoteCount = 0;
+    // Instruments that added a format note.
+    int formatNoteInstruments = 0;
+    MessageList compatibilityIssues;
+    int compatibilityIssueCount = 0;
+    // Every line of the adaptation's details of the instruments concerned.
     MessageList conversionDetails;
-    int conversionDetailsInstrumentCount = 0;
+    int conversionDetailInstruments = 0;
 };
 
 } // namespace vtb

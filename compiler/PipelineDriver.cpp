@@ -504,7 +504,7 @@ class PipelineRun {
         }
         const std::string logPath = outputs().log();
         // An issue that does not stop the compilation (an oversize sample) is reported in the log too.
-        if (diagnostics_.informativeNoteCount + diagnostics_.workNoteCount != 0 ||
+        if (diagnostics_.formatNoteCount + diagnostics_.compatibilityIssueCount != 0 ||
             diagnostics_.information.count() != 0 || diagnostics_.issues.count() != 0) {
             if (!writeLog(diagnostics_, logPath, context_.beginTime)) {
                 job_.messages += "The log file " + logPath + " could not be written.\n";
@@ -525,7 +525,7 @@ class PipelineRun {
             return stages_.compiledSize(context_, program, variation);
         });
         job_.messages += drumsetMode() ? "Assembling done." : "Compilation done.";
-        if (diagnostics_.workNoteCount != 0) {
+        if (diagnostics_.compatibilityIssueCount != 0) {
             job_.messages +=
                 "\n\n See file '" + outputs().log() + "', there are some instruments to work on.";
         }

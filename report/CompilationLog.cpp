@@ -28,7 +28,7 @@ void appendConversionDetails(std::string& text, const Diagnostics& diagnostics) 
     if (diagnostics.conversionDetails.empty()) {
         return;
     }
-    const int instruments = diagnostics.conversionDetailsInstrumentCount;
+    const int instruments = diagnostics.conversionDetailInstruments;
     text += "\n\nDetailed information for instrument format conversion ";
     text += foundInInstruments(instruments);
     appendLines(text, diagnostics.conversionDetails.texts());
@@ -45,8 +45,8 @@ std::optional<std::string> composeLog(const Diagnostics& diagnostics, const std:
                                       const std::string& begin) {
     const int informationCount = diagnostics.information.count();
     const int issueCount = diagnostics.issues.count();
-    const int nonCompatibilityCount = diagnostics.nonCompatibilityReports.count();
-    const int formatIssueCount = diagnostics.formatCompatibilityIssues.count();
+    const int nonCompatibilityCount = diagnostics.compatibilityIssues.count();
+    const int formatIssueCount = diagnostics.formatNotes.count();
     if (informationCount == 0 && issueCount == 0 && nonCompatibilityCount == 0 && formatIssueCount == 0) {
         return std::nullopt;
     }
@@ -66,13 +66,13 @@ std::optional<std::string> composeLog(const Diagnostics& diagnostics, const std:
         text += fmt::format("\n\n{} {} for instrument use\n------\n", nonCompatibilityCount,
                             nonCompatibilityCount > 1 ? "\"non-compatibility issues\" report"
                                                       : "\"non-compatibility issue\" reports");
-        appendLines(text, diagnostics.nonCompatibilityReports.texts());
+        appendLines(text, diagnostics.compatibilityIssues.texts());
     }
     if (formatIssueCount != 0) {
         text += fmt::format("\n\n{} \"format compatibility\" {} ", formatIssueCount,
                             formatIssueCount == 1 ? "issue" : "issues");
-        text += foundInInstruments(diagnostics.formatCompatibilityInstrumentCount);
-        appendLines(text, diagnostics.formatCompatibilityIssues.texts());
+        text += foundInInstruments(diagnostics.formatNoteInstruments);
+        appendLines(text, diagnostics.formatNotes.texts());
     }
     appendConversionDetails(text, diagnostics);
     return text;

@@ -23,7 +23,7 @@ TEST(CompilationLogTest, NothingToReportLeavesNoLog) {
     EXPECT_FALSE(composeLog(diagnostics, now, "").has_value());
     // Conversion details alone do not make an issue log.
     diagnostics.conversionDetails.add("detail");
-    diagnostics.conversionDetailsInstrumentCount = 1;
+    diagnostics.conversionDetailInstruments = 1;
     EXPECT_FALSE(composeLog(diagnostics, now, "").has_value());
 
     test::ScratchDirectory scratch;
@@ -40,11 +40,11 @@ TEST(CompilationLogTest, SingularHeadings) {
     Diagnostics diagnostics;
     diagnostics.information.add("Encryption key used: 0xabcd");
     diagnostics.issues.add("Prog 128 Var 0 is not allowed.");
-    diagnostics.nonCompatibilityReports.add("report A");
-    diagnostics.formatCompatibilityIssues.add("format A");
-    diagnostics.formatCompatibilityInstrumentCount = 1;
+    diagnostics.compatibilityIssues.add("report A");
+    diagnostics.formatNotes.add("format A");
+    diagnostics.formatNoteInstruments = 1;
     diagnostics.conversionDetails.add("conversion A");
-    diagnostics.conversionDetailsInstrumentCount = 1;
+    diagnostics.conversionDetailInstruments = 1;
     EXPECT_EQ(logOf(diagnostics),
               heading + "\n1 information message about soundbank\n------\nEncryption key used: 0xabcd\n"
                         "\n1 error during consistency check process\n------\nProg 128 Var 0 is not allowed.\n"
@@ -60,14 +60,14 @@ TEST(CompilationLogTest, PluralHeadings) {
     diagnostics.information.add("i2");
     diagnostics.issues.add("e1");
     diagnostics.issues.add("e2");
-    diagnostics.nonCompatibilityReports.add("r1");
-    diagnostics.nonCompatibilityReports.add("r2");
-    diagnostics.formatCompatibilityIssues.add("f1");
-    diagnostics.formatCompatibilityIssues.add("f2");
-    diagnostics.formatCompatibilityIssues.add("f3");
-    diagnostics.formatCompatibilityInstrumentCount = 2;
+    diagnostics.compatibilityIssues.add("r1");
+    diagnostics.compatibilityIssues.add("r2");
+    diagnostics.formatNotes.add("f1");
+    diagnostics.formatNotes.add("f2");
+    diagnostics.formatNotes.add("f3");
+    diagnostics.formatNoteInstruments = 2;
     diagnostics.conversionDetails.add("c1");
-    diagnostics.conversionDetailsInstrumentCount = 2;
+    diagnostics.conversionDetailInstruments = 2;
     EXPECT_EQ(logOf(diagnostics),
               heading + "\n2 information messages about soundbank\n------\ni1\ni2\n"
                         "\n2 errors during consistency check process\n------\ne1\ne2\n"

@@ -24,14 +24,14 @@ TEST(BuildOkLogTest, StampVersionAndConversionDetails) {
 
     bankMap.conversionDetails.add("Piano: loop moved");
     bankMap.conversionDetails.add("Piano: bits reduced");
-    bankMap.conversionDetailsInstrumentCount = 1;
+    bankMap.conversionDetailInstruments = 1;
     EXPECT_EQ(composeBuildOk(bankMap, now, begin),
               "Soundbank build OK. \t\t\t[5 Mar 2026 9:04:05am ; begin at 5 Mar 2026 9:03:00am]\n"
               "{version " + std::string(vtb::versionText) + " }\n"
               "\n\nDetailed information for instrument format conversion found in 1 instrument\n------\n"
               "Piano: loop moved\nPiano: bits reduced\n");
 
-    bankMap.conversionDetailsInstrumentCount = 2;
+    bankMap.conversionDetailInstruments = 2;
     EXPECT_NE(composeBuildOk(bankMap, now, begin).find("conversion found in 2 instruments\n------\n"),
               std::string::npos);
 }
