@@ -50,12 +50,6 @@ void CompilerStages::writeSampleMap(PipelineContext& context, const std::string&
     context.job.messages += "The sample map " + path + " is not written by this build.\n";
 }
 
-bool UnchangedAdaptation::adaptToTarget(InstrumentDocument&, std::string_view) {
-    return true;
-}
-
-void reportConversion(Diagnostics&, std::string_view, std::string_view, bool, bool) {}
-
 bool importLegacyInstrument(const std::string& legacyPath, std::string& message) {
     message = "'" + legacyPath + "' - Legacy instruments (.sbi/.sai) cannot be imported yet";
     return false;

@@ -40,6 +40,25 @@ class InstrumentSampleLink {
     [[nodiscard]] virtual std::uint64_t instrumentSampleBytes(const InstrumentDocument& document) = 0;
 };
 
+// The derived sample files the adaptation asks for. A sample is named by a split's "SamplePath" and
+// "SampleName" texts; a derived file is returned by its full path, the empty text when none could be made.
+class InstrumentLoopLink {
+  public:
+    virtual ~InstrumentLoopLink() = default;
+
+    // Frames of the sample, plus 8 when it has no loop; negative when it is missing or not a WAV file.
+    [[nodiscard]] virtual std::int64_t wavLength(std::string_view samplePath, std::string_view sampleName) = 0;
+    // The loop from loopStart to loopEnd played forwards then backwards (negated for `flip`) as a forward loop.
+    [[nodiscard]] virtual std::string unwrapLoop(std::string_view samplePath, std::string_view sampleName, bool flip,
+                                                 std::int64_t loopStart, std::int64_t loopEnd) = 0;
+    // The loop repeated until it is at least 32 frames long.
+    [[nodiscard]] virtual std::string extendLoop(std::string_view samplePath, std::string_view sampleName,
+                                                 std::int64_t loopStart, std::int64_t loopEnd) = 0;
+    // The sample up to endFrame followed by a short silent loop (the source itself when it needs none).
+    [[nodiscard]] virtual std::string zeroPad(std::string_view samplePath, std::string_view sampleName,
+                                              std::int64_t endFrame) = 0;
+};
+
 class InstrumentAdaptation {
   public:
     virtual ~InstrumentAdaptation() = default;

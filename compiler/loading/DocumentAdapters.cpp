@@ -1,6 +1,7 @@
 #include "compiler/loading/DocumentAdapters.h"
 
 #include "instrument/DocumentValues.h"
+#include "instrument/TargetAdaptation.h"
 #include "kernel/InstrumentCompiler.h"
 #include "kernel/TargetFormat.h"
 #include "platform/Paths.h"
@@ -12,8 +13,6 @@
 
 namespace vtb {
 namespace {
-// Keys above this one do not add to the pitch shift of a split that follows the keyboard.
-constexpr int highestTransposedKey = 114;
 
 std::string rootValue(const InstrumentDocument& document, std::string_view attribute) {
     return document.getValue(noIndex, noIndex, "", noIndex, attribute);
@@ -79,21 +78,7 @@ std::string DocumentSampleView::samplePath(int layer, int split) const {
 }
 
 double DocumentSampleView::highestPitchShift(int layer, int split) const {
-    const double sampleRate = readDouble(waveValue(layer, split, "SampleRate"));
-    const double targetRate = readDouble(rootValue(document_, "TargetSampleRate"));
-    double shift = 0.0;
-    // A rate that is missing or not positive has no pitch shift of its own.
-    if (sampleRate > 0.0 && targetRate > 0.0)
-        shift = 12.0 * std::log2(sampleRate / targetRate);
-    shift += readDouble(waveValue(layer, split, "CoarseTune"));
-    shift += readDouble(waveValue(layer, split, "FineTune")) / 100.0;
-    shift += 0.5 * std::fabs(readDouble(waveValue(layer, split, "LFO1Amount")));
-    shift += std::max(0.0, readDouble(waveValue(layer, split, "Env3Amount")));
-    if (waveValue(layer, split, "KbdType") == "Standard") {
-        const int endNote = readInteger(document_.getValue(layer, split, "", noIndex, "EndNote"));
-        shift += std::min(endNote, highestTransposedKey) - readInteger(waveValue(layer, split, "UnityNote"));
-    }
-    return shift;
+    return splitTransposition(document_, layer, split);
 }
 
 // --- PoolSampleView ------------------------------------------------------------------------------------

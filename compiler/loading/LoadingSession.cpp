@@ -177,7 +177,7 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
         estimateInstrumentPages(registry, entry, request.firstWord);
 
         if (request.diagnostics != nullptr)
-            reportConversion(*request.diagnostics, target, entry.name, request.detailed, package);
+            reportConversion(adaptation_.report(), *request.diagnostics, target, entry.name, request.detailed, package);
         if (request.record != nullptr) {
             // An instrument that did not load has no layers to record: the document still holds the one
             // before it.

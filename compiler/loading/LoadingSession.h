@@ -5,6 +5,7 @@
 
 #include "compiler/PendingOperations.h"
 #include "compiler/loading/DocumentAdapters.h"
+#include "instrument/TargetAdaptation.h"
 #include "compiler/record/CompilationRecord.h"
 #include "instrument/InstrumentDocument.h"
 #include "kernel/InstrumentCompiler.h"
@@ -98,7 +99,7 @@ class LoadingSession {
     PoolSampleView poolView_{pool, document, loadedDirectory_};
     PoolSampleLink sampleLink_{pool, loadedDirectory_};
     CompilerLink compilerLink_{compiler};
-    UnchangedAdaptation adaptation_;
+    TargetAdaptation adaptation_;
     std::string lastLoadMessage_;
     bool lastLoadWasLegacy_ = false;
     std::vector<std::string> unreadableSamples_;

@@ -96,6 +96,8 @@ TEST(DefinitionSizeTest, AllowsAtMost64KWords) {
 }
 
 TEST_F(LoadingSessionTest, DrumVolumeIsLimitedByTheLoudestSplit) {
+    // Noise splits keep their place on the older chips only.
+    session.beginCompilation("SNDB");
     scratch.write("Drum.vti",
                   test::instrumentXml(test::layerXml(
                       test::splitXml("Noise", 1, 60, R"(<Mixer Volume="-10" Pan="0" AutoFx="0"/>)") +
@@ -116,6 +118,8 @@ TEST_F(LoadingSessionTest, DrumTuningReachesTheFourFmOperators) {
     for (int n = 1; n <= 4; ++n)
         operators += "<FM_Operator" + std::to_string(n) + " CoarseTune=\"" + std::to_string(n) +
                      "\" FineTune=\"10\"/>";
+    // FM splits keep their place on the older chips only.
+    session.beginCompilation("SNDB");
     scratch.write("Bell.vti", test::instrumentXml(test::layerXml(test::splitXml("FM", 1, 127, operators))));
     ASSERT_TRUE(session.loadInstrumentFile("Bell", scratch.path(), scratch.path(), false));
 
@@ -183,6 +187,8 @@ TEST_F(LoadingSessionTest, MeasuredAndEmittedDefinitionsAgree) {
 }
 
 TEST_F(LoadingSessionTest, LoadingReplaysTheAttributesOfEveryLevelIntoTheCompiler) {
+    // Noise splits keep their place on the older chips only.
+    session.beginCompilation("SNDB");
     std::string envelope = "<Envelope1>";
     for (int segment = 0; segment < 6; ++segment)
         envelope += R"(<Segment Level="0.5" Rate="0.9"/>)";
