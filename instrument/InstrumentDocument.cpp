@@ -168,6 +168,10 @@ pugi::xml_node InstrumentDocument::split(int layerIndex, int index) const {
     return splitAt(layer(layerIndex), index);
 }
 
+pugi::xml_node InstrumentDocument::fxRack() const {
+    return firstChildNamed(root(), "FXRack");
+}
+
 int InstrumentDocument::addLayer(int index) {
     pugi::xml_node rootNode = root();
     index = std::clamp(index, 0, layerCount());
@@ -396,7 +400,9 @@ std::string InstrumentDocument::storeValue(pugi::xml_node node, std::string_view
     const std::string previous = attributeText(node, attribute);
     std::string stored(value);
     setAttributeText(node, attribute, stored);
-    if (compiler_) {
+    if (compiler_ && layerIndex == noIndex && element == "FXRack") {
+        compiler_->applyFxAttribute(noIndex, element, noIndex, attribute, stored);
+    } else if (compiler_) {
         std::string corrected =
             compiler_->applyAttribute(element, layerIndex, splitIndex, subIndex, attribute, stored);
         if (!corrected.empty()) {
@@ -413,8 +419,11 @@ std::string InstrumentDocument::writeOwnValue(int layerIndex, pugi::xml_node own
                                               int subIndex, std::string_view attribute,
                                               std::string_view value) {
     std::string_view ownerElement = element;
-    if (layerIndex == noIndex && element != "TuningTable")
+    if (layerIndex == noIndex && element != "TuningTable" && element != "FXRack")
         ownerElement = {};
+    // The rack's slots are not addressed: they are added and removed as elements, not as values.
+    if (layerIndex == noIndex && element == "FXRack" && subIndex != noIndex)
+        return {};
     const pugi::xml_node node = addressedElement(owner, ownerElement, ownerElement.empty() ? noIndex : subIndex);
     if (!node)
         return {};

@@ -71,8 +71,9 @@ class InstrumentDocument {
     // Writes an attribute of the split or splits named (layer -1: every layer; split -1: every split of
     // the layer or layers; split -2: every selected split of every layer), applying the value rules of
     // the target format and the linked compiler's corrections. layer noIndex writes the root (or with element
-    // "TuningTable" the tuning table), split noIndex a layer or one of its tables (layer -1: of every layer); no
-    // value rule applies to these. Returns the text stored
+    // "TuningTable" the tuning table, with element "FXRack" and subIndex noIndex the rack's own attribute,
+    // which the linked compiler follows through its rack translation), split noIndex a layer or one of its
+    // tables (layer -1: of every layer); no value rule applies to these. Returns the text stored
     // for the current split when it differs from `value`, else the empty text.
     std::string setValue(int layer, int split, std::string_view element, int subIndex,
                          std::string_view attribute, std::string_view value);
@@ -100,6 +101,8 @@ class InstrumentDocument {
     [[nodiscard]] pugi::xml_node root() const { return document_.document_element(); }
     [[nodiscard]] pugi::xml_node layer(int index) const;
     [[nodiscard]] pugi::xml_node split(int layer, int index) const;
+    // The insert-effect rack ("FXRack"), or an empty node.
+    [[nodiscard]] pugi::xml_node fxRack() const;
 
     [[nodiscard]] bool modified() const { return modified_; }
     void setModified(bool modified) { modified_ = modified; }

@@ -30,6 +30,11 @@ class InstrumentCompilerLink {
     [[nodiscard]] virtual std::string applyAttribute(std::string_view element, int layer, int split,
                                                      int subIndex, std::string_view attribute,
                                                      std::string_view value) = 0;
+    // Follows one attribute change of the insert-effect rack. `slot` is noIndex for the "FXRack" element
+    // itself, else the slot whose active effect `element` carries the attribute; `subIndex` is the band
+    // of a "ParametricEQ" band attribute, else noIndex. The rack's values are never corrected.
+    virtual void applyFxAttribute(int slot, std::string_view element, int subIndex,
+                                  std::string_view attribute, std::string_view value) = 0;
 };
 
 class InstrumentSampleLink {

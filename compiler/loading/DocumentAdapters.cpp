@@ -35,6 +35,36 @@ void replayElement(InstrumentCompiler& compiler, pugi::xml_node node, int layer,
         replayAttributes(compiler, child, element, layer, split, index);
 }
 
+// The active effect of rack slot `slot`: the slot's first child element (empty when there is none).
+pugi::xml_node slotEffect(const InstrumentDocument& document, int slot) {
+    return elementChild(elementChild(document.fxRack(), slot), 0);
+}
+
+// The rack's own attributes, then every slot's active effect in rack order. No slot attribute sets the
+// routing (the configuration alone does), so the order is the document's. An effect type the compiler
+// does not know is passed on all the same: what becomes of it is the compiler's business.
+void replayRack(InstrumentCompiler& compiler, const InstrumentDocument& document) {
+    const pugi::xml_node rack = document.fxRack();
+    for (pugi::xml_attribute attribute : rack.attributes())
+        compiler.applyFxAttribute(noIndex, rack.name(), noIndex, attribute.name(), attribute.value());
+    int slot = 0;
+    for (pugi::xml_node slotNode = elementChild(rack, 0); slotNode;
+         slotNode = nextElement(slotNode), ++slot) {
+        const pugi::xml_node effect = elementChild(slotNode, 0);
+        const std::string_view type = effect.name();
+        for (pugi::xml_attribute attribute : effect.attributes())
+            compiler.applyFxAttribute(slot, type, noIndex, attribute.name(), attribute.value());
+        // Only the equalizer's children are parameters: its bands, addressed by position.
+        if (type != "ParametricEQ")
+            continue;
+        int band = 0;
+        for (pugi::xml_node bandNode = elementChild(effect, 0); bandNode;
+             bandNode = nextElement(bandNode), ++band)
+            for (pugi::xml_attribute attribute : bandNode.attributes())
+                compiler.applyFxAttribute(slot, type, band, attribute.name(), attribute.value());
+    }
+}
+
 } // namespace
 
 std::string documentSampleFile(std::string_view documentDirectory, std::string_view directory,
@@ -52,6 +82,17 @@ std::string documentDirectory(const InstrumentDocument& document, const std::str
 std::string DocumentSource::getValue(int layer, int split, std::string_view element, int subIndex,
                                      std::string_view attribute) const {
     return document_.getValue(layer, split, element, subIndex, attribute);
+}
+
+std::vector<std::string> DocumentSource::fxSlotTypes() const {
+    std::vector<std::string> types;
+    for (pugi::xml_node slot = elementChild(document_.fxRack(), 0); slot; slot = nextElement(slot))
+        types.emplace_back(elementChild(slot, 0).name());
+    return types;
+}
+
+std::string DocumentSource::fxValue(int slot, std::string_view attribute) const {
+    return attributeText(slotEffect(document_, slot), attribute);
 }
 
 // --- DocumentSampleView --------------------------------------------------------------------------------
@@ -157,16 +198,22 @@ void CompilerLink::compileDocument(const InstrumentDocument& document) {
                 }
             }
         } else if (std::string_view(child.name()) != "FXRack") {
-            // The tuning table and the auto-sample-variation groups. The insert-effect rack has a
-            // translation of its own that this replay does not reach.
+            // The tuning table and the auto-sample-variation groups; the rack has a translation of its
+            // own and comes last.
             replayElement(compiler_, child, noIndex, noIndex);
         }
     }
+    replayRack(compiler_, document);
 }
 
 std::string CompilerLink::applyAttribute(std::string_view element, int layer, int split, int subIndex,
                                          std::string_view attribute, std::string_view value) {
     return compiler_.applyAttribute(element, layer, split, subIndex, attribute, value);
+}
+
+void CompilerLink::applyFxAttribute(int slot, std::string_view element, int subIndex,
+                                    std::string_view attribute, std::string_view value) {
+    compiler_.applyFxAttribute(slot, element, subIndex, attribute, value);
 }
 
 } // namespace vtb

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vtb {
 
@@ -29,6 +30,10 @@ class DocumentSource final : public InstrumentSource {
     explicit DocumentSource(const InstrumentDocument& document) : document_(document) {}
     [[nodiscard]] std::string getValue(int layer, int split, std::string_view element, int subIndex,
                                        std::string_view attribute) const override;
+    // The slots of "FXRack" as element children in rack order; a slot without a child element has an
+    // empty effect type.
+    [[nodiscard]] std::vector<std::string> fxSlotTypes() const override;
+    [[nodiscard]] std::string fxValue(int slot, std::string_view attribute) const override;
 
   private:
     const InstrumentDocument& document_;
@@ -97,10 +102,14 @@ class CompilerLink final : public InstrumentCompilerLink {
     bool setTargetFormat(std::string_view keyword) override;
     void clear() override;
     // The structure (layers, splits and their envelope segments), then every attribute of the root, the
-    // layers, the splits and their elements in document order.
+    // layers, the splits and their elements in document order, and last the insert-effect rack: the
+    // attributes of "FXRack", then those of each slot's active effect (and of the bands of a
+    // "ParametricEQ").
     void compileDocument(const InstrumentDocument& document) override;
     [[nodiscard]] std::string applyAttribute(std::string_view element, int layer, int split, int subIndex,
                                              std::string_view attribute, std::string_view value) override;
+    void applyFxAttribute(int slot, std::string_view element, int subIndex, std::string_view attribute,
+                          std::string_view value) override;
 
   private:
     InstrumentCompiler& compiler_;

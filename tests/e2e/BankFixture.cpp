@@ -70,7 +70,7 @@ void BankFixture::writeWav8(const std::string& file, const std::vector<std::uint
 }
 
 void BankFixture::writeInstrument(const std::string& directory, const std::string& name,
-                                  const std::vector<SplitSetup>& splits) const {
+                                  const std::vector<SplitSetup>& splits, const std::string& rack) const {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<instrument Version=\"2.03\" EditorVersion=\"" + std::string(vtb::versionText) + "\" TargetSampleRate=\"48000\" NoLegato=\"0\""
@@ -81,8 +81,8 @@ void BankFixture::writeInstrument(const std::string& directory, const std::strin
         xml += flatTable(table);
     xml += "</Layer>" + flatTable("TuningTable") +
            "<AutoSampleVariation><AutoSampleVarGroup1 Mode=\"Random\"/><AutoSampleVarGroup2 Mode=\"Random\"/>"
-           "<AutoSampleVarGroup3 Mode=\"Random\"/></AutoSampleVariation><FXRack Configuration=\"Off\"/>"
-           "</instrument>\n";
+           "<AutoSampleVarGroup3 Mode=\"Random\"/></AutoSampleVariation>" +
+           rack + "</instrument>\n";
     scratch.write(directory + "/" + name + ".vti", xml);
 }
 

@@ -68,9 +68,11 @@ class BankFixture : public ::testing::Test {
     // Unsigned 8-bit mono frames, stored as given.
     void writeWav8(const std::string& file, const std::vector<std::uint8_t>& bytes) const;
 
-    // An instrument of one layer holding the given splits, in <scratch>/<directory>/<name>.vti.
+    // An instrument of one layer holding the given splits (and this insert-effect rack), in
+    // <scratch>/<directory>/<name>.vti.
     void writeInstrument(const std::string& directory, const std::string& name,
-                         const std::vector<SplitSetup>& splits) const;
+                         const std::vector<SplitSetup>& splits,
+                         const std::string& rack = "<FXRack Configuration=\"Off\"/>") const;
     void writeDrumset(const std::string& name, const std::vector<DrumEntry>& drums,
                       const std::vector<std::string>& groups) const;
     // `settings` replaces the compile settings after the target (relocation, encryption, separate

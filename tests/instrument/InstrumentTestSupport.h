@@ -38,6 +38,11 @@ class RecordingCompiler : public InstrumentCompilerLink {
                           std::string(value));
         return attribute == correctedAttribute ? correction : std::string();
     }
+    void applyFxAttribute(int slot, std::string_view element, int subIndex, std::string_view attribute,
+                          std::string_view value) override {
+        applied.push_back("rack|" + std::string(element) + "|" + std::to_string(slot) + "|" +
+                          std::to_string(subIndex) + "|" + std::string(attribute) + "=" + std::string(value));
+    }
 };
 
 inline std::vector<std::string> attributeNames(pugi::xml_node node) {

@@ -20,12 +20,13 @@ inline std::string layerXml(std::string_view splits) {
            std::string(splits) + "<KbdTable1/><KbdTable2/><KbdTable3/><KbdTable4/></Layer>";
 }
 
-// A whole instrument document of the current version with these layers.
-inline std::string instrumentXml(std::string_view layers, std::string_view rootAttributes = "") {
+// A whole instrument document of the current version with these layers (and this insert-effect rack).
+inline std::string instrumentXml(std::string_view layers, std::string_view rootAttributes = "",
+                                 std::string_view rack = "<FXRack Configuration=\"Off\"/>") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<instrument Version=\"2.03\" TargetFormat=\"SNDF\" "
            "TargetSampleRate=\"48000\" " +
-           std::string(rootAttributes) + ">" + std::string(layers) +
-           "<TuningTable/><AutoSampleVariation/><FXRack Configuration=\"Off\"/></instrument>";
+           std::string(rootAttributes) + ">" + std::string(layers) + "<TuningTable/><AutoSampleVariation/>" +
+           std::string(rack) + "</instrument>";
 }
 
 // A sample split playing `sampleName` from `samplePath`.
