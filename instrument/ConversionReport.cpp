@@ -122,7 +122,9 @@ void reportConversion(const ConversionReport& report, Diagnostics& diagnostics, 
     diagnostics.compatibilityIssueCount += compatibilityLines;
     if (formatLines > 0)
         ++diagnostics.formatNoteInstruments;
-    if ((!detailed && compatibilityLines == 0) || report.details.empty())
+    // Effects that were removed are sound the designer loses: their lines are printed like those of an
+    // instrument with compatibility issues.
+    if ((!detailed && compatibilityLines == 0 && report.insertEffectsIgnored == 0) || report.details.empty())
         return;
     ++diagnostics.conversionDetailInstruments;
     std::size_t start = 0;

@@ -157,11 +157,9 @@ class AdaptationRun {
             return;
         report_.insertEffectsIgnored = 1;
         detail("Unsupported insert FX: ignored\n");
-        setAttributeText(rack, "Configuration", "Off");
+        document_.setValue(noIndex, noIndex, "FXRack", noIndex, "Configuration", "Off");
         while (pugi::xml_node slot = elementChild(rack, 0))
             rack.remove_child(slot);
-        // The compiler's rack follows only a new compilation of the document.
-        removedStructure_ = true;
     }
 
     // --- layer rules -------------------------------------------------------------------------------

@@ -49,5 +49,27 @@ TEST_F(InstrumentRackImageTest, RackIsSizedAndWrittenWithTheInstrument) {
     EXPECT_EQ(image(0x801ED + 63, 1), "4F3F");
 }
 
+// On SNDD the rack has no place: it is removed, the image is that of the instrument without a rack, and
+// the log says so.
+TEST_F(InstrumentRackImageTest, OtherTargetsLoseTheRackWithANote) {
+    writeWav16("s16.wav", std::vector<std::int16_t>(64, 0x1000));
+    writeBank("SNDD", {{"R", "inst", 0, 0}});
+    writeInstrument("inst", "R", {{1, 127, "s16.wav", "Mono", 16, "Forward", 16, 63}});
+    ASSERT_TRUE(compile()) << output(".log");
+    const std::vector<std::uint16_t> withoutRack = binaryWords();
+
+    writeInstrument("inst", "R", {{1, 127, "s16.wav", "Mono", 16, "Forward", 16, 63}},
+                    R"(<FXRack Configuration="Dynamics/Nonlinear + EQ + Modulation/Wah + Tremolo/Delay">)"
+                    R"(<Slot SourceIndex="0"><Delay Enabled="1" Time="500"/></Slot></FXRack>)");
+    ASSERT_TRUE(compile()) << output(".log");
+    EXPECT_EQ(binaryWords(), withoutRack);
+    const std::string log = output(".log");
+    EXPECT_NE(log.find("Soundbank build OK."), std::string::npos) << log;
+    EXPECT_NE(log.find("\r\n\r\nDetailed information for instrument format conversion found in 1 instrument\r\n"
+                       "------\r\nR                   Unsupported insert FX: ignored\r\n"),
+              std::string::npos)
+        << log;
+}
+
 } // namespace
 } // namespace vtb::test
