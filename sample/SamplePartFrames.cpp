@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vtb {
 
@@ -34,6 +35,25 @@ Encoding encodingOf(int format) {
     }
 }
 
+int bitsOfEncoding(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 8;
+    case SF_FORMAT_PCM_16: return 16;
+    case SF_FORMAT_PCM_24: return 24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 32;
+    case SF_FORMAT_DOUBLE: return 64;
+    default: return 0;
+    }
+}
+
+// Appends the low `byteCount` bytes of `bits`, least significant first.
+void putLittleEndian(std::uint8_t*& out, std::uint64_t bits, int byteCount) {
+    for (int i = 0; i < byteCount; ++i)
+        *out++ = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
 std::int32_t floatToFrame(double value) {
     const double clamped = std::clamp(std::isnan(value) ? 0.0 : value, -1.0, 1.0);
     return static_cast<std::int32_t>(std::lround(clamped * 2147483647.0));
@@ -46,7 +66,9 @@ struct SampleFrameStream::State {
     FileByteSource source;
     std::unique_ptr<SoundFileReader> reader;
     Encoding encoding = Encoding::Unsupported;
+    int bitsPerSample = 0;
     std::vector<int> integers;
+    std::vector<float> singles;
     std::vector<double> reals;
 };
 
@@ -62,6 +84,7 @@ SampleFrameStream::SampleFrameStream(const std::string& path) : state_(std::make
     }
     const SF_INFO& info = state_->reader->info();
     state_->encoding = encodingOf(info.format);
+    state_->bitsPerSample = bitsOfEncoding(info.format);
     if (!isWavContainer(info.format) || state_->encoding == Encoding::Unsupported || info.channels < 1 ||
         info.samplerate <= 0 || info.frames < 0)
         state_.reset();
@@ -79,6 +102,18 @@ int SampleFrameStream::channels() const {
 
 std::int64_t SampleFrameStream::frames() const {
     return state_ ? state_->reader->info().frames : 0;
+}
+
+int SampleFrameStream::sampleRate() const {
+    return state_ ? state_->reader->info().samplerate : 0;
+}
+
+int SampleFrameStream::bitsPerSample() const {
+    return state_ ? state_->bitsPerSample : 0;
+}
+
+bool SampleFrameStream::isFloat() const {
+    return state_ && state_->encoding == Encoding::Float;
 }
 
 bool SampleFrameStream::seek(std::int64_t frame) {
@@ -116,6 +151,52 @@ std::size_t SampleFrameStream::read(std::size_t count,
         }
     }
     return frameCount;
+}
+
+std::size_t SampleFrameStream::readStored(std::size_t count, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    if (!state_ || count == 0)
+        return 0;
+    const auto channelCount = static_cast<std::size_t>(channels());
+    const int bits = state_->bitsPerSample;
+    const int bytesPerSample = bits / 8;
+    SNDFILE* handle = state_->reader->handle();
+    sf_count_t got = 0;
+    // Integer samples come from libsndfile left-justified in 32 bits and go back to their stored width
+    // unchanged; float samples are read in their own width, so no value is converted.
+    if (state_->encoding == Encoding::Integer) {
+        state_->integers.resize(count * channelCount);
+        got = sf_readf_int(handle, state_->integers.data(), static_cast<sf_count_t>(count));
+    } else if (bits == 32) {
+        state_->singles.resize(count * channelCount);
+        got = sf_readf_float(handle, state_->singles.data(), static_cast<sf_count_t>(count));
+    } else {
+        state_->reals.resize(count * channelCount);
+        got = sf_readf_double(handle, state_->reals.data(), static_cast<sf_count_t>(count));
+    }
+    if (got <= 0)
+        return 0;
+    const std::size_t samples = static_cast<std::size_t>(got) * channelCount;
+    bytes.resize(samples * static_cast<std::size_t>(bytesPerSample));
+    std::uint8_t* out = bytes.data();
+    for (std::size_t i = 0; i < samples; ++i) {
+        if (state_->encoding == Encoding::Integer) {
+            const auto value = static_cast<std::uint32_t>(state_->integers[i]);
+            if (bits == 8)
+                *out++ = static_cast<std::uint8_t>((value >> 24) ^ 0x80u); // offset binary
+            else
+                putLittleEndian(out, value >> (32 - bits), bytesPerSample);
+        } else if (bits == 32) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, &state_->singles[i], sizeof value);
+            putLittleEndian(out, value, 4);
+        } else {
+            std::uint64_t value = 0;
+            std::memcpy(&value, &state_->reals[i], sizeof value);
+            putLittleEndian(out, value, 8);
+        }
+    }
+    return static_cast<std::size_t>(got);
 }
 
 } // namespace vtb

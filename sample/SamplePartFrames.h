@@ -1,6 +1,7 @@
 #pragma once
-// Streaming reader of a WAV file's frames for the sample part: the file is opened once and read chunk by
-// chunk, so memory stays bounded by the chunk size whatever the length of the sample.
+// Streaming reader of a WAV file's frames for the sample part and the loop processing: the file is opened
+// once and read chunk by chunk, so memory stays bounded by the chunk size whatever the length of the
+// sample.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,10 @@ class SampleFrameStream {
     [[nodiscard]] int channels() const;
     // Frames the file declares.
     [[nodiscard]] std::int64_t frames() const;
+    [[nodiscard]] int sampleRate() const;
+    // Bits of one stored sample: 8, 16, 24 or 32 for integer PCM, 32 or 64 for float.
+    [[nodiscard]] int bitsPerSample() const;
+    [[nodiscard]] bool isFloat() const;
 
     // Moves to frame `frame`; false when it lies outside the file.
     [[nodiscard]] bool seek(std::int64_t frame);
@@ -29,6 +34,10 @@ class SampleFrameStream {
     // to the number read). Float samples are clamped to [-1, 1], scaled by 2147483647 and rounded. Fewer
     // frames come back at the end of the data.
     std::size_t read(std::size_t count, std::vector<std::vector<std::int32_t>>& channelFrames);
+    // Reads up to `count` frames exactly as a WAV data chunk of this file's encoding stores them:
+    // interleaved, little-endian, 8-bit samples offset binary, float samples as their IEEE bits. `bytes`
+    // is resized to the frames read; fewer frames come back at the end of the data.
+    std::size_t readStored(std::size_t count, std::vector<std::uint8_t>& bytes);
 
   private:
     struct State;

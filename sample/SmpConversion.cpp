@@ -3,14 +3,13 @@
 #include "platform/FileQueries.h"
 #include "platform/LittleEndian.h"
 #include "platform/Paths.h"
+#include "sample/WavWriter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <string_view>
-#include <vector>
 
 namespace vtb {
 
@@ -30,18 +29,6 @@ constexpr std::size_t trailerSampleRate = 203;
 constexpr std::uint32_t highestSampleRate = 200000;
 constexpr std::uint32_t replacementSampleRate = 48000;
 constexpr std::size_t samplesPerBlock = 8192;
-
-void putTag(std::string& out, std::string_view tag) { out.append(tag); }
-
-void putU16LE(std::string& out, std::uint16_t value) {
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>(value >> 8));
-}
-
-void putU32LE(std::string& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
 
 bool endsWithSmp(std::string_view path) {
     return path.size() >= 4 && equalsIgnoringCase(path.substr(path.size() - 4), ".SMP");
@@ -74,56 +61,39 @@ int convertSmpToWav(const std::string& path) {
     if (sampleRate > highestSampleRate || sampleRate == 0)
         sampleRate = replacementSampleRate;
 
-    const bool looped = loopMode != 0;
-    std::string header;
-    putTag(header, "RIFF");
-    putU32LE(header, static_cast<std::uint32_t>(dataBytes + (looped ? 104 : 80)));
-    putTag(header, "WAVE");
-    putTag(header, "fmt ");
-    putU32LE(header, 16);
-    putU16LE(header, 1); // PCM
-    putU16LE(header, 1); // mono
-    putU32LE(header, sampleRate);
-    putU32LE(header, 2 * sampleRate);
-    putU16LE(header, 2);  // block align
-    putU16LE(header, 16); // bits per sample
-    putTag(header, "data");
-    putU32LE(header, static_cast<std::uint32_t>(dataBytes));
-
-    std::string sampler;
-    putTag(sampler, "smpl");
-    putU32LE(sampler, looped ? 60 : 36);
-    putU32LE(sampler, 0); // manufacturer
-    putU32LE(sampler, 0); // product
-    putU32LE(sampler, static_cast<std::uint32_t>(1e9 / sampleRate + 0.5)); // sample period in ns
-    putU32LE(sampler, unityNote);
-    putU32LE(sampler, 0); // pitch fraction
-    putU32LE(sampler, 0); // SMPTE format
-    putU32LE(sampler, 0); // SMPTE offset
-    putU32LE(sampler, looped ? 1 : 0);
-    putU32LE(sampler, 0); // sampler data
-    if (looped) {
-        putU32LE(sampler, 0); // cue point id
-        putU32LE(sampler, static_cast<std::uint32_t>(loopMode - 1));
-        putU32LE(sampler, loopStart + 1);
-        putU32LE(sampler, loopEnd - 1);
-        putU32LE(sampler, 0); // fraction
-        putU32LE(sampler, 0); // play count
+    WavSampler sampler;
+    sampler.samplePeriod = static_cast<std::uint32_t>(1e9 / sampleRate + 0.5); // nanoseconds
+    sampler.unityNote = unityNote;
+    if (loopMode != 0) {
+        WavSamplerLoop loop;
+        loop.type = static_cast<std::uint32_t>(loopMode - 1);
+        loop.start = loopStart + 1;
+        loop.end = loopEnd - 1;
+        sampler.loops.push_back(loop);
     }
 
-    std::ofstream output(wavPath, std::ios::binary | std::ios::trunc);
+    std::ofstream output;
+    WavWriter writer(
+        [&output](const char* bytes, std::size_t count) {
+            output.write(bytes, static_cast<std::streamsize>(count));
+            return static_cast<bool>(output);
+        },
+        WavDataFormat{wavFormatPcm, 1, sampleRate, 16}, sampleCount, sampler);
+    if (!writer.valid())
+        return 0;
+    output.open(wavPath, std::ios::binary | std::ios::trunc);
     if (!output)
         return 0;
-    output.write(header.data(), static_cast<std::streamsize>(header.size()));
+    bool written = writer.writeHeader();
     const char* samples = input->data() + smpSamplesOffset;
-    for (std::uint64_t done = 0; done < sampleCount && output;) {
+    for (std::uint64_t done = 0; done < sampleCount && written;) {
         const std::uint64_t block = std::min<std::uint64_t>(samplesPerBlock, sampleCount - done);
-        output.write(samples + 2 * done, static_cast<std::streamsize>(2 * block));
+        written = writer.writeFrames(samples + 2 * done, block);
         done += block;
     }
-    output.write(sampler.data(), static_cast<std::streamsize>(sampler.size()));
+    written = written && writer.finish();
     output.close();
-    if (!output) {
+    if (!written || !output) {
         (void)deleteFileIfPresent(wavPath);
         return 0;
     }

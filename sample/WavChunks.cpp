@@ -1,20 +1,23 @@
-// Chunk walk of RIFF/WAVE files for the sampler chunk.
+// Chunk walk of RIFF/WAVE files for the sampler chunk: the note and first loop the properties need, and
+// the whole chunk that a derived sample carries over.
 
 #include "platform/LittleEndian.h"
 #include "sample/ByteSource.h"
 #include "sample/SampleMetadata.h"
+#include "sample/WavSampler.h"
 
 #include <array>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace vtb {
 
 namespace {
 
 constexpr std::size_t chunkHeaderSize = 8;
-constexpr std::size_t samplerHeaderSize = 36; // nine 32-bit fields before the loop records
-constexpr std::size_t samplerLoopSize = 24;   // six 32-bit fields per loop record
+constexpr std::size_t samplerHeaderSize = wavSamplerHeaderSize;
+constexpr std::size_t samplerLoopSize = wavSamplerLoopSize;
 // The chunk is read only as far as its first loop record.
 constexpr std::size_t samplerBytesNeeded = samplerHeaderSize + samplerLoopSize;
 
@@ -45,16 +48,21 @@ SampleMetadata parseSamplerChunk(const std::uint8_t* body, std::size_t bytes, st
     return metadata;
 }
 
-} // namespace
+// Where the first chunk of a tag lies in a RIFF/WAVE (or RF64) file: the offset of its body and how many
+// of its bytes the file holds (a chunk that runs past the end of the file is cut where the file ends).
+struct ChunkPlace {
+    std::uint64_t body = 0;
+    std::uint64_t held = 0;
+};
 
-SampleMetadata readWavMetadata(ByteSource& source) {
+std::optional<ChunkPlace> findWavChunk(ByteSource& source, const char* tag) {
     std::array<std::uint8_t, 12> riff{};
     if (source.readAt(0, riff.data(), riff.size()) != riff.size())
-        return {};
+        return std::nullopt;
     const bool isRiff = std::memcmp(riff.data(), "RIFF", 4) == 0;
     const bool isRf64 = std::memcmp(riff.data(), "RF64", 4) == 0;
     if ((!isRiff && !isRf64) || std::memcmp(riff.data() + 8, "WAVE", 4) != 0)
-        return {};
+        return std::nullopt;
 
     const std::uint64_t fileSize = source.size();
     std::uint64_t dataSize64 = 0; // RF64 keeps the real data size in its "ds64" chunk
@@ -72,21 +80,62 @@ SampleMetadata readWavMetadata(ByteSource& source) {
         }
         if (isRf64 && size == 0xFFFFFFFFu && std::memcmp(header.data(), "data", 4) == 0)
             size = dataSize64;
-        if (std::memcmp(header.data(), "smpl", 4) == 0) {
-            // A chunk that runs past the end of the file is read as far as the file goes.
-            const std::uint64_t held = std::min<std::uint64_t>(size, fileSize - body);
-            std::array<std::uint8_t, samplerBytesNeeded> bytes{};
-            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(held, bytes.size()));
-            const std::size_t got = source.readAt(body, bytes.data(), wanted);
-            return parseSamplerChunk(bytes.data(), got, got < wanted ? got : held);
-        }
+        if (std::memcmp(header.data(), tag, 4) == 0)
+            return ChunkPlace{body, std::min<std::uint64_t>(size, fileSize - body)};
         // Chunks are padded to an even size; a size that would overflow ends the walk.
         const std::uint64_t next = body + size + (size & 1u);
         if (next <= offset)
             break;
         offset = next;
     }
-    return {};
+    return std::nullopt;
+}
+
+} // namespace
+
+SampleMetadata readWavMetadata(ByteSource& source) {
+    const std::optional<ChunkPlace> sampler = findWavChunk(source, "smpl");
+    if (!sampler)
+        return {};
+    std::array<std::uint8_t, samplerBytesNeeded> bytes{};
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sampler->held, bytes.size()));
+    const std::size_t got = source.readAt(sampler->body, bytes.data(), wanted);
+    return parseSamplerChunk(bytes.data(), got, got < wanted ? got : sampler->held);
+}
+
+std::optional<WavSampler> readWavSampler(ByteSource& source) {
+    const std::optional<ChunkPlace> place = findWavChunk(source, "smpl");
+    if (!place || place->held < wavSamplerHeaderSize)
+        return std::nullopt;
+    std::array<std::uint8_t, wavSamplerHeaderSize> header{};
+    if (source.readAt(place->body, header.data(), header.size()) != header.size())
+        return std::nullopt;
+    WavSampler sampler;
+    sampler.manufacturer = getU32LE(header.data());
+    sampler.product = getU32LE(header.data() + 4);
+    sampler.samplePeriod = getU32LE(header.data() + 8);
+    sampler.unityNote = getU32LE(header.data() + 12);
+    sampler.pitchFraction = getU32LE(header.data() + 16);
+    sampler.smpteFormat = getU32LE(header.data() + 20);
+    sampler.smpteOffset = getU32LE(header.data() + 24);
+    const std::uint64_t declared = getU32LE(header.data() + 28);
+    const std::uint64_t held = (place->held - wavSamplerHeaderSize) / wavSamplerLoopSize;
+    const auto count = static_cast<std::size_t>(std::min({declared, held, std::uint64_t{maxWavSamplerLoops}}));
+    std::array<std::uint8_t, wavSamplerLoopSize> record{};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (source.readAt(place->body + wavSamplerHeaderSize + i * wavSamplerLoopSize, record.data(),
+                          record.size()) != record.size())
+            break;
+        WavSamplerLoop loop;
+        loop.identifier = getU32LE(record.data());
+        loop.type = getU32LE(record.data() + 4);
+        loop.start = getU32LE(record.data() + 8);
+        loop.end = getU32LE(record.data() + 12);
+        loop.fraction = getU32LE(record.data() + 16);
+        loop.playCount = getU32LE(record.data() + 20);
+        sampler.loops.push_back(loop);
+    }
+    return sampler;
 }
 
 } // namespace vtb

@@ -4,6 +4,7 @@
 #include "sample/ByteSource.h"
 #include "sample/SampleMetadata.h"
 #include "sample/SampleProperties.h"
+#include "sample/WavSampler.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The chunk parsers also see files that libsndfile refuses.
     vtb::MemoryByteSource source(bytes);
     (void)vtb::readWavMetadata(source);
+    (void)vtb::readWavSampler(source);
     (void)vtb::readAiffMetadata(source);
     for (bool playBothLoopPoints : {false, true}) {
         const auto properties = vtb::readSamplePropertiesFromMemory(bytes, name, playBothLoopPoints);

@@ -1,10 +1,14 @@
 #pragma once
 // WAV files for tests, laid out byte by byte so that every header field and every sample byte is the
-// one the test asks for: RIFF chunks, the format chunk, PCM data of 8, 16 or 24 bits, and the sampler
-// ("smpl") chunk body. Tests write the returned bytes with ScratchDirectory::write.
+// one the test asks for: RIFF chunks, the format chunk, PCM data of 8, 16, 24 or 32 bits, float data,
+// and the sampler ("smpl") chunk. Tests write the returned bytes with ScratchDirectory::write, and can
+// look up a chunk of a file the library wrote.
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vtb::test {
@@ -54,7 +58,7 @@ inline std::string wavFile(const WavFormat& format, const std::string& sampleByt
     return out + body;
 }
 
-// Sample values as PCM data bytes: 8 bits are stored offset binary (value + 128), 16 and 24 bits as
+// Sample values as PCM data bytes: 8 bits are stored offset binary (value + 128), 16, 24 and 32 bits as
 // little-endian two's complement (the low bits of each value).
 inline std::string pcmBytes(int bitsPerSample, const std::vector<int>& samples) {
     std::string data;
@@ -69,7 +73,18 @@ inline std::string pcmBytes(int bitsPerSample, const std::vector<int>& samples) 
     return data;
 }
 
-// A PCM WAV file holding interleaved sample values of 8, 16 or 24 bits.
+// 32-bit IEEE float samples as data bytes.
+inline std::string floatBytes(const std::vector<float>& samples) {
+    std::string data;
+    for (const float sample : samples) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &sample, sizeof bits);
+        putU32(data, bits);
+    }
+    return data;
+}
+
+// A PCM WAV file holding interleaved sample values of 8, 16, 24 or 32 bits.
 inline std::string pcmWav(int channels, int bitsPerSample, const std::vector<int>& samples,
                           std::uint32_t sampleRate = 44100) {
     return wavFile(
@@ -103,6 +118,26 @@ inline std::string samplerBody(std::uint32_t unityNote, std::uint32_t pitchFract
         for (std::uint32_t field : {0u, loop.type, loop.start, loop.end, loop.fraction, 0u})
             putU32(body, field);
     return body;
+}
+
+// A whole "smpl" chunk with the given loops.
+inline std::string samplerChunk(const std::vector<SamplerLoop>& loops, std::uint32_t unityNote = 60,
+                                std::uint32_t pitchFraction = 0) {
+    return riffChunk("smpl", samplerBody(unityNote, pitchFraction, loops));
+}
+
+// The body of the first chunk `tag` at the top level of a RIFF/WAVE file; nothing when there is none.
+inline std::optional<std::string> chunkBody(const std::string& wav, std::string_view tag) {
+    std::size_t offset = 12;
+    while (offset + 8 <= wav.size()) {
+        std::uint32_t size = 0;
+        for (int i = 3; i >= 0; --i)
+            size = size << 8 | static_cast<unsigned char>(wav[offset + 4 + static_cast<std::size_t>(i)]);
+        if (wav.compare(offset, 4, tag) == 0)
+            return wav.substr(offset + 8, size);
+        offset += 8 + size + (size & 1u);
+    }
+    return std::nullopt;
 }
 
 } // namespace vtb::test
