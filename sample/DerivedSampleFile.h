@@ -1,5 +1,5 @@
 #pragma once
-// A derived sample file on disk (Part 5.3): whether one already there may be reused, and writing one so
+// A derived sample file on disk: whether one already there may be reused, and writing one so
 // that its final name never holds a partial file.
 
 #include "sample/WavSampler.h"

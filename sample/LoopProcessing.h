@@ -1,5 +1,5 @@
 #pragma once
-// Loop processing (Part 5.3): derived WAV files in which what a target cannot play is baked into the
+// Loop processing: derived WAV files in which what a target cannot play is baked into the
 // audio: an alternating or flipped loop unwrapped into a forward loop, a short loop repeated until it
 // is long enough, a one-shot sample followed by a short silent loop.
 //
