@@ -6,6 +6,7 @@
 #include "kernel/TargetFormat.h"
 #include "platform/Paths.h"
 #include "platform/TextNumbers.h"
+#include "sample/LoopProcessing.h"
 #include "sample/SamplePool.h"
 
 #include <algorithm>
@@ -120,6 +121,30 @@ std::string DocumentSampleView::samplePath(int layer, int split) const {
 
 double DocumentSampleView::highestPitchShift(int layer, int split) const {
     return splitTransposition(document_, layer, split);
+}
+
+// --- PoolLoopLink --------------------------------------------------------------------------------------
+
+std::string PoolLoopLink::sampleFile(std::string_view samplePath, std::string_view sampleName) const {
+    return documentSampleFile(documentDirectory(document_, loadedDirectory_), samplePath, sampleName);
+}
+
+std::int64_t PoolLoopLink::wavLength(std::string_view samplePath, std::string_view sampleName) {
+    return vtb::wavLength(sampleFile(samplePath, sampleName));
+}
+
+std::string PoolLoopLink::unwrapLoop(std::string_view samplePath, std::string_view sampleName, bool flip,
+                                     std::int64_t loopStart, std::int64_t loopEnd) {
+    return vtb::unwrapLoop(pool_.playBothLoopPoints, sampleFile(samplePath, sampleName), flip, loopStart, loopEnd);
+}
+
+std::string PoolLoopLink::extendLoop(std::string_view samplePath, std::string_view sampleName,
+                                     std::int64_t loopStart, std::int64_t loopEnd) {
+    return vtb::extendLoop(pool_.playBothLoopPoints, sampleFile(samplePath, sampleName), loopStart, loopEnd);
+}
+
+std::string PoolLoopLink::zeroPad(std::string_view samplePath, std::string_view sampleName, std::int64_t endFrame) {
+    return vtb::zeroPad(sampleFile(samplePath, sampleName), endFrame);
 }
 
 // --- PoolSampleView ------------------------------------------------------------------------------------

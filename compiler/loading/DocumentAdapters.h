@@ -93,6 +93,29 @@ class PoolSampleLink final : public InstrumentSampleLink {
     const std::string& loadedDirectory_;
 };
 
+// The loop processing as the adaptation asks for it: a split's sample is found as the pool finds it
+// (relative directories against the directory the document was loaded from), and the pool's
+// loop-end setting applies.
+class PoolLoopLink final : public InstrumentLoopLink {
+  public:
+    PoolLoopLink(const SamplePool& pool, const InstrumentDocument& document, const std::string& loadedDirectory)
+        : pool_(pool), document_(document), loadedDirectory_(loadedDirectory) {}
+    [[nodiscard]] std::int64_t wavLength(std::string_view samplePath, std::string_view sampleName) override;
+    [[nodiscard]] std::string unwrapLoop(std::string_view samplePath, std::string_view sampleName, bool flip,
+                                         std::int64_t loopStart, std::int64_t loopEnd) override;
+    [[nodiscard]] std::string extendLoop(std::string_view samplePath, std::string_view sampleName,
+                                         std::int64_t loopStart, std::int64_t loopEnd) override;
+    [[nodiscard]] std::string zeroPad(std::string_view samplePath, std::string_view sampleName,
+                                      std::int64_t endFrame) override;
+
+  private:
+    [[nodiscard]] std::string sampleFile(std::string_view samplePath, std::string_view sampleName) const;
+
+    const SamplePool& pool_;
+    const InstrumentDocument& document_;
+    const std::string& loadedDirectory_;
+};
+
 // The compiler as the document drives it: every change of the document follows into the compiled
 // instrument.
 class CompilerLink final : public InstrumentCompilerLink {

@@ -99,7 +99,8 @@ class LoadingSession {
     PoolSampleView poolView_{pool, document, loadedDirectory_};
     PoolSampleLink sampleLink_{pool, loadedDirectory_};
     CompilerLink compilerLink_{compiler};
-    TargetAdaptation adaptation_;
+    PoolLoopLink loopLink_{pool, document, loadedDirectory_};
+    TargetAdaptation adaptation_{&loopLink_};
     std::string lastLoadMessage_;
     bool lastLoadWasLegacy_ = false;
     std::vector<std::string> unreadableSamples_;

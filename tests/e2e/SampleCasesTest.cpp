@@ -162,10 +162,10 @@ INSTANTIATE_TEST_SUITE_P(FillRules, ShortSampleTest,
                          });
 
 TEST_F(SampleCasesTest, LoopEndBeyondTheFileIsACompatibilityIssue) {
-    GTEST_SKIP() << "target adaptation not wired: UnchangedAdaptation::adaptToTarget and "
-                    "LoadingSession::reportConversion do nothing";
+    // The length of a file without a loop is counted 8 frames past its last frame: 64 + 8 is the first
+    // end point beyond it.
     writeWav16("s16.wav", ramp(64));
-    writeInstrument("inst", "S", {{1, 127, "s16.wav", "Mono", 16, "Forward", 16, 68}});
+    writeInstrument("inst", "S", {{1, 127, "s16.wav", "Mono", 16, "Forward", 16, 72}});
     writeBank("SNDF", {{"S", "inst", 0, 0}});
 
     ASSERT_TRUE(compile()) << output(".log");
