@@ -1,23 +1,17 @@
 #include "sample/DerivedSampleFile.h"
 
+#include "platform/ReplacingFile.h"
 #include "sample/ByteSource.h"
 #include "sample/SampleMetadata.h"
 #include "sample/SamplePartFrames.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 namespace vtb {
 
 namespace {
-
-constexpr mode_t derivedFileMode = 0644;
 
 std::optional<struct timespec> modificationTime(const std::string& path) {
     struct stat status {};
@@ -52,61 +46,6 @@ bool loopMatches(const std::string& path, const WavSampler& sampler) {
            metadata.loopFraction == loop.fraction;
 }
 
-// The file being written under its temporary name; removed unless committed.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const std::string& finalPath) : finalPath_(finalPath) {
-        std::string pattern = finalPath + ".part-XXXXXX";
-        descriptor_ = ::mkstemp(pattern.data());
-        if (descriptor_ < 0)
-            return;
-        path_ = pattern;
-        if (::fchmod(descriptor_, derivedFileMode) != 0)
-            discard();
-    }
-    ~TemporaryFile() { discard(); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    [[nodiscard]] bool valid() const { return descriptor_ >= 0; }
-
-    [[nodiscard]] bool write(const char* bytes, std::size_t count) {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t written = ::write(descriptor_, bytes + done, count - done);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            done += static_cast<std::size_t>(written);
-        }
-        return true;
-    }
-
-    // Closes the file and renames it to its final name.
-    [[nodiscard]] bool commit() {
-        const bool closed = ::close(descriptor_) == 0;
-        descriptor_ = -1;
-        if (!closed || std::rename(path_.c_str(), finalPath_.c_str()) != 0)
-            return false;
-        path_.clear();
-        return true;
-    }
-
-  private:
-    void discard() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-        descriptor_ = -1;
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-        path_.clear();
-    }
-
-    std::string finalPath_;
-    std::string path_;
-    int descriptor_ = -1;
-};
 
 } // namespace
 
@@ -120,8 +59,8 @@ bool derivedFileIsCurrent(const std::string& derivedPath, const std::string& sou
 
 bool writeDerivedFile(const std::string& derivedPath, const DerivedFileShape& shape,
                       const std::function<bool(WavWriter&)>& writeFrames) {
-    TemporaryFile file(derivedPath);
-    if (!file.valid())
+    ReplacingFile file(derivedPath);
+    if (!file.open())
         return false;
     WavWriter writer([&file](const char* bytes, std::size_t count) { return file.write(bytes, count); },
                      shape.format, shape.frameCount, shape.sampler);

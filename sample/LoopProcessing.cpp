@@ -331,7 +331,9 @@ std::string zeroPad(const std::string& path, std::int64_t endFrame) {
 }
 
 std::string derivedSamplePath(const std::string& source, std::string_view ending) {
-    return withExtension(source, "." + std::string(ending));
+    std::string dotted(".");
+    dotted += ending;
+    return withExtension(source, dotted);
 }
 
 } // namespace vtb

@@ -35,18 +35,6 @@ Encoding encodingOf(int format) {
     }
 }
 
-int bitsOfEncoding(int format) {
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: return 8;
-    case SF_FORMAT_PCM_16: return 16;
-    case SF_FORMAT_PCM_24: return 24;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT: return 32;
-    case SF_FORMAT_DOUBLE: return 64;
-    default: return 0;
-    }
-}
 
 // Appends the low `byteCount` bytes of `bits`, least significant first.
 void putLittleEndian(std::uint8_t*& out, std::uint64_t bits, int byteCount) {
@@ -60,6 +48,20 @@ std::int32_t floatToFrame(double value) {
 }
 
 } // namespace
+
+// Bits per stored sample of a libsndfile encoding; 0 for an encoding the frames cannot be read from.
+int bitsOfSndfileEncoding(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 8;
+    case SF_FORMAT_PCM_16: return 16;
+    case SF_FORMAT_PCM_24: return 24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 32;
+    case SF_FORMAT_DOUBLE: return 64;
+    default: return 0;
+    }
+}
 
 struct SampleFrameStream::State {
     explicit State(const std::string& path) : source(path) {}
@@ -84,7 +86,7 @@ SampleFrameStream::SampleFrameStream(const std::string& path) : state_(std::make
     }
     const SF_INFO& info = state_->reader->info();
     state_->encoding = encodingOf(info.format);
-    state_->bitsPerSample = bitsOfEncoding(info.format);
+    state_->bitsPerSample = bitsOfSndfileEncoding(info.format);
     if (!isWavContainer(info.format) || state_->encoding == Encoding::Unsupported || info.channels < 1 ||
         info.samplerate <= 0 || info.frames < 0)
         state_.reset();

@@ -11,6 +11,10 @@
 
 namespace vtb {
 
+// Bits per stored sample of a libsndfile format's encoding (8, 16, 24, 32 or 64); 0 for an encoding the
+// frames cannot be read from.
+[[nodiscard]] int bitsOfSndfileEncoding(int format);
+
 class SampleFrameStream {
   public:
     // Opens the file; valid() is false when it cannot be opened or is not a valid WAV file.

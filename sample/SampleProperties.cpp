@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "sample/ByteSource.h"
 #include "sample/SampleMetadata.h"
+#include "sample/SamplePartFrames.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -32,19 +33,6 @@ bool contentMatches(Container container, int format) {
     if (container == Container::Aiff)
         return major == SF_FORMAT_AIFF;
     return false;
-}
-
-// Bits per sample of the encodings the sample part can convert; 0 for any other.
-int bitsOfEncoding(int format) {
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: return 8;
-    case SF_FORMAT_PCM_16: return 16;
-    case SF_FORMAT_PCM_24: return 24;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT: return 32;
-    default: return 0;
-    }
 }
 
 std::int64_t modificationTimeMs(const std::string& path) {
@@ -104,7 +92,9 @@ std::optional<SampleProperties> readSamplePropertiesFrom(ByteSource& source, con
         if (!reader.valid())
             return std::nullopt;
         const SF_INFO& info = reader.info();
-        properties.bits = bitsOfEncoding(info.format);
+        // The sample part converts integer samples and 32-bit floats; 64-bit floats count as unreadable.
+        const int bits = bitsOfSndfileEncoding(info.format);
+        properties.bits = bits == 64 ? 0 : bits;
         if (!contentMatches(container, info.format) || properties.bits == 0 || info.channels < 1 ||
             info.samplerate <= 0 || info.frames < 0)
             return std::nullopt;

@@ -1,9 +1,10 @@
 #include "compiler/image/BinaryWriter.h"
 
 #include "compiler/image/FillWords.h"
-#include "platform/LittleEndian.h"
 #include "compiler/image/MemoryImage.h"
 #include "platform/FileQueries.h"
+#include "platform/LittleEndian.h"
+#include "platform/ReplacingFile.h"
 #include "platform/ReportFile.h"
 
 #include <fcntl.h>
@@ -22,63 +23,23 @@ namespace {
 
 constexpr std::size_t copyBufferBytes = 8192;
 
-// One output file: written under a temporary name, renamed when complete.
+// One output file: an earlier file of its name is deleted first; written under a temporary name and
+// renamed when complete.
 class OutputFile {
   public:
-    explicit OutputFile(std::string finalPath) : finalPath_(std::move(finalPath)) {}
-    ~OutputFile() { discard(); }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    explicit OutputFile(std::string finalPath) : file_(std::move(finalPath)) {}
 
     bool open() {
-        if (!deleteFileIfPresent(finalPath_) || pathKind(finalPath_) != PathKind::Missing)
+        if (!deleteFileIfPresent(file_.path()) || pathKind(file_.path()) != PathKind::Missing)
             return false;
-        std::string pattern = finalPath_ + ".part-XXXXXX";
-        descriptor_ = ::mkstemp(pattern.data());
-        if (descriptor_ < 0)
-            return false;
-        temporaryPath_ = pattern;
-        ::fchmod(descriptor_, 0644);
-        return true;
+        return file_.open();
     }
-
-    bool write(const std::uint8_t* bytes, std::size_t count) {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t written = ::write(descriptor_, bytes + done, count - done);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            done += static_cast<std::size_t>(written);
-        }
-        return true;
-    }
-
-    bool commit() {
-        const bool closed = ::close(descriptor_) == 0;
-        descriptor_ = -1;
-        if (!closed || std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0)
-            return false;
-        temporaryPath_.clear();
-        return true;
-    }
-
-    void discard() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-        descriptor_ = -1;
-        if (!temporaryPath_.empty())
-            ::unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
-    }
-
-    [[nodiscard]] const std::string& path() const { return finalPath_; }
+    bool write(const std::uint8_t* bytes, std::size_t count) { return file_.write(bytes, count); }
+    bool commit() { return file_.commit(); }
+    [[nodiscard]] const std::string& path() const { return file_.path(); }
 
   private:
-    std::string finalPath_;
-    std::string temporaryPath_;
-    int descriptor_ = -1;
+    ReplacingFile file_;
 };
 
 // Reads `count` bytes at `offset` of a file into `bytes`; the number read, fewer where the file ends early.

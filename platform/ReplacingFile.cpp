@@ -1,0 +1,59 @@
+#include "platform/ReplacingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vtb {
+
+bool ReplacingFile::open() {
+    discard();
+    std::string pattern = finalPath_ + ".part-XXXXXX";
+    descriptor_ = ::mkstemp(pattern.data());
+    if (descriptor_ < 0)
+        return false;
+    temporaryPath_ = pattern;
+    if (::fchmod(descriptor_, 0644) != 0) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingFile::write(const void* bytes, std::size_t count) {
+    const auto* data = static_cast<const char*>(bytes);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t written = ::write(descriptor_, data + done, count - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool ReplacingFile::commit() {
+    const bool closed = descriptor_ >= 0 && ::close(descriptor_) == 0;
+    descriptor_ = -1;
+    if (!closed || std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0)
+        return false;
+    temporaryPath_.clear();
+    return true;
+}
+
+void ReplacingFile::discard() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
+    if (!temporaryPath_.empty())
+        ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+}
+
+} // namespace vtb
