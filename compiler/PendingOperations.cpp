@@ -38,14 +38,6 @@ StageResult CompilerStages::writePartialMap(PipelineContext& context, const std:
     return stopNotBuilt(context, "the unplaced-sample reports");
 }
 
-NandCheckResult CompilerStages::nandPlaybackCheck(PipelineContext& context, const std::string&) {
-    // The check only concerns SNDF soundbanks stored in NAND flash.
-    if (context.settings.nandType == nandNone || context.settings.targetId != targetSNDF)
-        return NandCheckResult::clean;
-    (void)stopNotBuilt(context, "the NAND flash playback check");
-    return NandCheckResult::notBuilt;
-}
-
 void CompilerStages::writeSampleMap(PipelineContext& context, const std::string& path) {
     context.job.messages += "The sample map " + path + " is not written by this build.\n";
 }

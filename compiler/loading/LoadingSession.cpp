@@ -109,6 +109,15 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
     return true;
 }
 
+void LoadingSession::recordHostSampleDirectories(InstrumentSummary& summary) const {
+    const std::string base = documentDirectory(document, loadedDirectory_);
+    for (std::vector<InstrumentSummarySplit>& layer : summary.layers)
+        for (InstrumentSummarySplit& split : layer)
+            // A sound package names its samples inside the package; those stay as written.
+            if (split.algorithm == "Sample" && split.samplePath.find('|') == std::string::npos)
+                split.samplePath = parentDirectory(documentSampleFile(base, split.samplePath, split.sampleName));
+}
+
 void LoadingSession::registerSamples() {
     unreadableSamples_.clear();
     for (int layer = 0; layer < sampleView_.layerCount(); ++layer) {
@@ -181,8 +190,8 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
         if (request.record != nullptr) {
             // An instrument that did not load has no layers to record: the document still holds the one
             // before it.
-            const InstrumentSummary summary =
-                entry.loaded ? summariseInstrument(document.root()) : InstrumentSummary{};
+            InstrumentSummary summary = entry.loaded ? summariseInstrument(document.root()) : InstrumentSummary{};
+            recordHostSampleDirectories(summary);
             request.record->setDocument(&summary);
             const RecordedEntry recordedEntry = makeRecordedEntry(entry);
             (void)request.record->addInstrument(&recordedEntry, package);

@@ -93,6 +93,9 @@ class LoadingSession {
     [[nodiscard]] const std::string& loadedDirectory() const { return loadedDirectory_; }
 
   private:
+    // The directories the record keeps for the splits' samples: the host directories the files are
+    // found in, as the sample part names them, rather than the texts the document holds.
+    void recordHostSampleDirectories(InstrumentSummary& summary) const;
     std::string loadedDirectory_;
     DocumentSource source_{document};
     DocumentSampleView sampleView_{document, loadedDirectory_};

@@ -1,6 +1,9 @@
 #include "compiler/stages/CompilerStages.h"
 
+#include "bank/Diagnostics.h"
+#include "compiler/CompileJob.h"
 #include "compiler/CompileSettings.h"
+#include "compiler/record/NandPlaybackCheck.h"
 #include "report/LogWriters.h"
 
 namespace vtb {
@@ -93,6 +96,19 @@ StageResult CompilerStages::buildSamplePart(PipelineContext& context) {
 // --- stage 7 ---------------------------------------------------------------------------------------------
 int CompilerStages::unplacedSampleCount(PipelineContext& context) {
     return samples_.unplacedSampleCount(context);
+}
+
+NandCheckResult CompilerStages::nandPlaybackCheck(PipelineContext& context, const std::string& reportPath) {
+    std::string report;
+    const NandPlayback result = checkNandPlayback(loading_.session().record, context.settings.targetId,
+                                                  context.settings.nandType, context.directories, &report);
+    if (result == NandPlayback::clean)
+        return NandCheckResult::clean;
+    const bool broken = result == NandPlayback::pageRuleBroken;
+    context.diagnostics.nandLines.add(report);
+    if (!writeNandReport(context.diagnostics, reportPath, context.beginTime, broken ? 2 : 1))
+        context.job.messages += "The NAND flash report " + reportPath + " could not be written.\n";
+    return broken ? NandCheckResult::issue : NandCheckResult::warning;
 }
 
 std::uint64_t CompilerStages::imageFreeSpace(PipelineContext& context) {
