@@ -23,7 +23,13 @@ constexpr std::string_view version = vtb::versionText;
 
 volatile std::sig_atomic_t interruptRequested = 0;
 
-void onInterrupt(int) { interruptRequested = 1; }
+// The first interrupt asks the compilation to stop and lets it clean up; a second one ends the program at
+// once, as a shell expects of a program interrupted by SIGINT.
+void onInterrupt(int) {
+    if (interruptRequested != 0)
+        ::_exit(130);
+    interruptRequested = 1;
+}
 
 void printUsage(std::ostream& stream) {
     stream << "Usage: vtbc [options] BANK\n"
