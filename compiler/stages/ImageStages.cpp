@@ -50,10 +50,14 @@ void ImageStages::computeSampleAddresses(PipelineContext& context) {
     } else if (settings.compilesParameters() && settings.compilesSamples() &&
                settings.sampleStartAddress == 0) {
         // No sample start given: the sample part follows the instrument part, whose length the loading
-        // estimated (page moves included).
+        // estimated (page moves included). A header on a block boundary is reserved only where the block
+        // also has room for the boundary words it replaces: a smaller instrument part leaves that room.
+        const bool onBoundary = settings.blockSize != 0 && settings.startAddress % settings.blockSize == 0;
+        const std::uint64_t partRoom =
+            onBoundary ? std::max<std::uint64_t>(instrumentWords, boundaryReservedWords) : instrumentWords;
         session_.computedSampleStart =
             clampAddress(static_cast<std::uint64_t>(settings.startAddress) + headerWords +
-                         static_cast<std::uint64_t>(context.mappingTable().length()) + instrumentWords);
+                         static_cast<std::uint64_t>(context.mappingTable().length()) + partRoom);
         settings.sampleStartAddress = session_.computedSampleStart;
     }
     if (settings.endAddress != 0)

@@ -3,6 +3,8 @@
 
 #include "BankFixture.h"
 
+#include "platform/Version.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,6 +31,34 @@ class OutputFilesTest : public BankFixture {
         writeBank("SNDF", {{"B", "inst", 0, 0}}, {}, settings);
     }
 };
+
+// The header reserved at a block boundary needs room for the boundary words it replaces, also when the
+// instrument part in front of the samples is shorter than they are.
+TEST_F(OutputFilesTest, HeaderFitsAtAndOffBlockBoundariesWhateverTheInstrumentPartsSize) {
+    writeWav16("s16.wav", ramp(64));
+    struct Case {
+        const char* name;
+        const char* settings;
+        int splits;
+    };
+    const Case cases[] = {
+        {"relocatable, instrument without splits", "Relocatable=\"1\" Encryption=\"0\"", 0},
+        {"relocatable, instrument of three splits", "Relocatable=\"1\" Encryption=\"0\"", 3},
+        {"start 0, instrument without splits", "Relocatable=\"0\" Encryption=\"0\" StartAddress=\"0\"", 0},
+        {"start 0x10, instrument without splits", "Relocatable=\"0\" Encryption=\"0\" StartAddress=\"10\"", 0},
+        {"start on the second block, no splits", "Relocatable=\"0\" Encryption=\"0\" StartAddress=\"800000\"", 0},
+        {"start on the second block, three splits", "Relocatable=\"0\" Encryption=\"0\" StartAddress=\"800000\"", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SplitSetup> splits;
+        for (int split = 0; split < c.splits; ++split)
+            splits.push_back({40 * split + 1, 40 * split + 40, "s16.wav", "Mono", 16, "One shot", 31, 63});
+        writeInstrument("inst", "B", splits);
+        writeBank("SNDF", {{"B", "inst", 0, 0}}, {}, c.settings);
+        EXPECT_TRUE(compile()) << output(".log");
+    }
+}
 
 TEST_F(OutputFilesTest, RelocatableBankStartsAtZeroAndTellsWhereItMayGo) {
     writeSingleInstrumentBank("Relocatable=\"1\" Encryption=\"0\" StartAddress=\"80000\"");
@@ -60,7 +90,7 @@ TEST_F(OutputFilesTest, RelocatableBankStartsAtZeroAndTellsWhereItMayGo) {
     ASSERT_EQ(log.rfind("\t\t\t\t\t[", 0), 0u) << log;
     EXPECT_EQ(
         log.substr(log.find("\r\n") + 2),
-        withCrLf("{version 4.13 }\n\n1 information message about soundbank\n------\n"
+        withCrLf("{version " + std::string(versionText) + " }\n\n1 information message about soundbank\n------\n"
                  "Info: This relocatable soundbank can be used at address equal to 'multiple of 0x80:0000 + "
                  "N * 0x1:0000' where N is 0-0x7f\n\n\n\nMemory allocation\n------\n\n"));
 }
