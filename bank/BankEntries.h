@@ -43,15 +43,15 @@ template <typename SizeOf> void updateEntrySizes(InstrumentList& document, SizeO
 namespace vtb {
 
 template <typename SizeOf> void updateEntrySizes(InstrumentList& document, SizeOf sizeOf) {
+    // One walk over each list: fetching entries by index would walk the list again for every entry.
     for (const char* listName : {"InstrumentList", "DrumsetList"}) {
-        const int count = document.entryCount(listName);
-        for (int index = 0; index < count; ++index) {
-            if (document.entryAttribute(listName, index, "Size") == "N/A")
+        for (pugi::xml_node entry : document.list(listName).children()) {
+            if (entry.type() != pugi::node_element || std::string_view(entry.attribute("Size").value()) == "N/A")
                 continue;
-            const auto size = sizeOf(readInteger(document.entryAttribute(listName, index, "Program")),
-                                     readInteger(document.entryAttribute(listName, index, "Variation")));
+            const auto size = sizeOf(readInteger(entry.attribute("Program").value()),
+                                     readInteger(entry.attribute("Variation").value()));
             if (size)
-                document.setEntryAttribute(listName, index, "Size", std::to_string(*size));
+                document.setEntryAttribute(entry, "Size", std::to_string(*size));
         }
     }
 }

@@ -153,10 +153,13 @@ std::string InstrumentList::entryAttribute(std::string_view listName, int index,
 
 void InstrumentList::setEntryAttribute(std::string_view listName, int index, std::string_view name,
                                        std::string_view value) {
-    pugi::xml_node node = entry(listName, index);
-    if (!node)
+    setEntryAttribute(entry(listName, index), name, value);
+}
+
+void InstrumentList::setEntryAttribute(pugi::xml_node entry, std::string_view name, std::string_view value) {
+    if (!entry)
         return;
-    setAttribute(node, name, value);
+    setAttribute(entry, name, value);
     modified_ = true;
 }
 

@@ -54,6 +54,8 @@ public:
     [[nodiscard]] pugi::xml_node entry(std::string_view listName, int index) const;
     [[nodiscard]] std::string entryAttribute(std::string_view listName, int index, std::string_view name) const;
     void setEntryAttribute(std::string_view listName, int index, std::string_view name, std::string_view value);
+    // The same for an entry already at hand (an element of one of the document's lists).
+    void setEntryAttribute(pugi::xml_node entry, std::string_view name, std::string_view value);
 
     // An entry's "Path" made usable on this host: relative to the document's directory, separators and
     // "."/".." segments folded. A path under "$databasedirectory" is left as it is: without an
