@@ -5,6 +5,7 @@
 #include "report/SizeReports.h"
 
 #include "record/RecordTestSupport.h"
+#include "support/CrLf.h"
 #include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,7 @@ namespace {
 
 using test::entryFor;
 using test::sampleSplit;
-
-std::string withCarriageReturns(const std::string& text) {
-    std::string result;
-    for (char c : text) {
-        if (c == '\n')
-            result += '\r';
-        result += c;
-    }
-    return result;
-}
+using test::withCrLf;
 
 class SampleAndSizeReportTest : public ::testing::Test {
   protected:
@@ -173,9 +165,9 @@ TEST_F(SampleAndSizeReportTest, WritesTheThreeFilesWithCarriageReturns) {
     ASSERT_TRUE(writeSampleReport(record, base));
     ASSERT_TRUE(writeSizeReport(record, base));
     ASSERT_TRUE(writeSizeTable(record, base));
-    EXPECT_EQ(scratch.read("bank_smp.txt"), withCarriageReturns(composeSampleReport(record, base)));
-    EXPECT_EQ(scratch.read("bank_size.txt"), withCarriageReturns(composeSizeReport(record, base)));
-    EXPECT_EQ(scratch.read("bank_size.tsv"), withCarriageReturns(composeSizeTable(record, base)));
+    EXPECT_EQ(scratch.read("bank_smp.txt"), withCrLf(composeSampleReport(record, base)));
+    EXPECT_EQ(scratch.read("bank_size.txt"), withCrLf(composeSizeReport(record, base)));
+    EXPECT_EQ(scratch.read("bank_size.tsv"), withCrLf(composeSizeTable(record, base)));
     EXPECT_FALSE(writeSampleReport(record, scratch.file("missing/bank")));
 }
 
