@@ -40,6 +40,7 @@ bool BankMap::assignInstrument(int program, int variation, RegistryEntry& entry)
         std::find_if(assignments.begin(), assignments.end(),
                      [variation](const ProgramAssignment& a) { return a.variation > variation; });
     assignments.insert(place, ProgramAssignment{variation, &entry});
+    ++(variation == 0 ? programChangeCount_ : variationCount_);
     if (entry.firstProgram < 0) {
         entry.firstProgram = program;
         entry.firstVariation = variation;
@@ -85,6 +86,9 @@ bool BankMap::assignDrumset(const std::string& name, int program, int variation,
     current_ = record.get();
     drumsetRecords_.push_back(std::move(record));
     drumsetAccepted_.push_back(accepted);
+    if (accepted) {
+        ++drumsetCount_;
+    }
     // Exclusion groups are numbered per drumset (by its "Order" list), so each drumset starts afresh.
     groups_ = {};
     return accepted;

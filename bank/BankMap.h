@@ -95,6 +95,12 @@ class BankMap {
         return groups_;
     }
 
+    // Accepted assignments: instruments under variation 0 ("program changes"), instruments under
+    // another variation, and drumsets.
+    [[nodiscard]] int programChangeCount() const { return programChangeCount_; }
+    [[nodiscard]] int variationCount() const { return variationCount_; }
+    [[nodiscard]] int drumsetCount() const { return drumsetCount_; }
+
   private:
     void buildGroupTable(DrumsetRecord& drumset);
     void addIssue(std::string text) { diagnostics_.issues.add(std::move(text)); }
@@ -106,6 +112,9 @@ class BankMap {
     std::vector<bool> drumsetAccepted_;
     DrumsetRecord* current_ = nullptr;
     std::array<ExclusionGroup, exclusionGroupCount> groups_;
+    int programChangeCount_ = 0;
+    int variationCount_ = 0;
+    int drumsetCount_ = 0;
 };
 
 } // namespace vtb

@@ -7,16 +7,44 @@
 
 namespace vtb {
 
-// One list of messages, in the order they were added.
+// One list of messages: each distinct text once, in the order it was first added, with the number of
+// times it was added. A bank with the same problem in many places reports it once.
 class MessageList {
   public:
-    void add(std::string text) { texts_.push_back(std::move(text)); }
+    void add(std::string text) {
+        for (std::size_t index = 0; index < texts_.size(); ++index) {
+            if (texts_[index] == text) {
+                ++additions_[index];
+                return;
+            }
+        }
+        texts_.push_back(std::move(text));
+        additions_.push_back(1);
+    }
+    // Number of distinct texts: what the log prints and counts in its headings.
     [[nodiscard]] int count() const { return static_cast<int>(texts_.size()); }
     [[nodiscard]] bool empty() const { return texts_.empty(); }
     [[nodiscard]] const std::vector<std::string>& texts() const { return texts_; }
+    // How many times the text at `index` of texts() was added.
+    [[nodiscard]] int additions(int index) const { return additions_[static_cast<std::size_t>(index)]; }
 
   private:
     std::vector<std::string> texts_;
+    std::vector<int> additions_;
+};
+
+// Lines printed as blocks, every line in the order it was added. The adaptation notes of one instrument
+// start with its name and indent the lines after the first, so two instruments can add the same
+// indented line: merging repeats would take a line out of the second instrument's block.
+class LineList {
+  public:
+    void add(std::string line) { lines_.push_back(std::move(line)); }
+    [[nodiscard]] int count() const { return static_cast<int>(lines_.size()); }
+    [[nodiscard]] bool empty() const { return lines_.empty(); }
+    [[nodiscard]] const std::vector<std::string>& texts() const { return lines_; }
+
+  private:
+    std::vector<std::string> lines_;
 };
 
 struct Diagnostics {
@@ -29,14 +57,14 @@ struct Diagnostics {
     // Notes of the adaptation to the target. Format notes only inform; compatibility issues ask the
     // designer to work on an instrument. The log prints compatibility issues as its non-compatibility
     // reports and format notes as its format-compatibility issues.
-    MessageList formatNotes;
+    LineList formatNotes;
     int formatNoteCount = 0;
     // Instruments that added a format note.
     int formatNoteInstruments = 0;
-    MessageList compatibilityIssues;
+    LineList compatibilityIssues;
     int compatibilityIssueCount = 0;
     // Every line of the adaptation's details of the instruments concerned.
-    MessageList conversionDetails;
+    LineList conversionDetails;
     int conversionDetailInstruments = 0;
 };
 

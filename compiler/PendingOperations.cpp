@@ -20,11 +20,6 @@ StageResult stopNotBuilt(PipelineContext& context, std::string_view operation) {
 
 } // namespace
 
-void CompilerStages::writeProgramReport(PipelineContext& context, const std::string& reportBase) {
-    context.job.messages +=
-        "The program assignment report " + reportBase + ".txt is not written by this build.\n";
-}
-
 StageResult CompilerStages::readSampleMap(PipelineContext& context) {
     return stopNotBuilt(context, "reading the sample map");
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins for the operations of later building steps: reading and writing sample maps, the program
-// report and the import of legacy instruments.
+// Stand-ins for the operations of later building steps: reading and writing sample maps and the import
+// of legacy instruments.
 // Each one skips with a line in the job's messages or stops the compilation saying what this build
 // lacks; each is replaced by the real operation when it is built, without a change to the driver.
 

@@ -23,7 +23,9 @@ void appendLines(std::string& text, const std::vector<std::string>& lines);
 void appendConversionDetails(std::string& text, const Diagnostics& diagnostics);
 
 // The text of the issue log, or nothing when there is nothing to report (no information lines, issues,
-// format-compatibility issues or non-compatibility reports).
+// format-compatibility issues or non-compatibility reports). The issue and information lists hold each
+// distinct text once: a text repeated in many places of a bank is printed once, and the headings count
+// the texts printed.
 [[nodiscard]] std::optional<std::string> composeLog(const Diagnostics& diagnostics, const std::string& now,
                                                     const std::string& begin);
 

@@ -4,6 +4,7 @@
 #include "compiler/record/CompilationRecord.h"
 #include "platform/ReportFile.h"
 #include "platform/TextNumbers.h"
+#include "report/TextColumns.h"
 
 #include <fmt/format.h>
 
@@ -17,35 +18,6 @@ constexpr int lastIndex = 127;
 
 [[nodiscard]] int clampToMidi(int value) {
     return std::clamp(value, 0, lastIndex);
-}
-
-// Names are UTF-8; widths and cuts count characters, not bytes.
-[[nodiscard]] bool isContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-[[nodiscard]] std::size_t characterCount(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
-}
-
-// The first `count` characters of the text.
-[[nodiscard]] std::string firstCharacters(const std::string& text, std::size_t count) {
-    std::size_t seen = 0;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (!isContinuationByte(text[index])) {
-            if (seen == count) {
-                return text.substr(0, index);
-            }
-            ++seen;
-        }
-    }
-    return text;
-}
-
-[[nodiscard]] std::string paddedTo(const std::string& text, std::size_t width) {
-    const std::size_t length = characterCount(text);
-    return length >= width ? text : text + std::string(width - length, ' ');
 }
 
 [[nodiscard]] std::string noteRange(int firstNote, int lastNote) {
@@ -335,14 +307,7 @@ std::string composeInstrumentReport(const CompilationRecord& record, const std::
         }
     }
 
-    if (directoryCount > 0) {
-        text += fmt::format("\nFrom {} {}:\n", directoryCount, directoryCount == 1 ? "directory" : "directories");
-        for (int index = 0; index < directoryCount; ++index) {
-            text +=
-                directoryCount == 1 ? std::string("\t       - ") : fmt::format("\t{{{:2} }} - ", index + 1);
-            text += instrumentDirectories.text(index) + "\n";
-        }
-    }
+    appendDirectoryListing(text, instrumentDirectories, "\t{{{:2} }} - ");
 
     const int instruments = record.instrumentCount();
     if (instruments == 0) {

@@ -5,8 +5,22 @@
 #include "compiler/CompileSettings.h"
 #include "compiler/record/NandPlaybackCheck.h"
 #include "report/LogWriters.h"
+#include "report/ProgramReport.h"
 
 namespace vtb {
+namespace {
+
+// A report that cannot be written leaves the soundbank good: the compilation goes on, and the log (as an
+// information line) and the job's messages name the missing report.
+void noteUnwrittenReports(PipelineContext& context, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        const std::string line = "The report " + path + " could not be written.";
+        context.diagnostics.information.add(line);
+        context.job.messages += line + "\n";
+    }
+}
+
+} // namespace
 
 CompilerStages::CompilerStages()
     : image_(ImageCollaborators{
@@ -34,6 +48,10 @@ StageResult CompilerStages::loadInstruments(PipelineContext& context, std::uint3
     return loading_.loadInstruments(context, firstInstrumentAddress);
 }
 
+void CompilerStages::writeProgramReport(PipelineContext& context, const std::string& reportBase) {
+    noteUnwrittenReports(context, vtb::writeProgramReport(context.bankMap, reportBase, context.bankPath));
+}
+
 void CompilerStages::writeLoadErrors(PipelineContext& context, const std::string& logPath) {
     LoadingStages::writeLoadErrors(context, logPath);
 }
@@ -47,7 +65,7 @@ void CompilerStages::writeMissingSamples(PipelineContext& context, const std::st
 }
 
 void CompilerStages::writeReports(PipelineContext& context) {
-    loading_.writeReports(context);
+    noteUnwrittenReports(context, loading_.writeReports(context));
 }
 
 void CompilerStages::computeSampleAddresses(PipelineContext& context) {

@@ -7,6 +7,8 @@
 #include "compiler/image/InstrumentPart.h"
 #include "report/InstrumentReport.h"
 #include "report/LogWriters.h"
+#include "report/SampleReport.h"
+#include "report/SizeReports.h"
 
 namespace vtb {
 namespace {
@@ -60,8 +62,19 @@ void LoadingStages::writeLoadErrors(const PipelineContext& context, const std::s
     (void)vtb::writeLoadErrors(context.registry.loadErrors, logPath);
 }
 
-void LoadingStages::writeReports(const PipelineContext& context) const {
-    (void)writeInstrumentReport(session_.record, context.base, context.directories);
+std::vector<std::string> LoadingStages::writeReports(const PipelineContext& context) const {
+    const CompilationRecord& record = session_.record;
+    const std::string& base = context.base;
+    std::vector<std::string> unwritten;
+    const auto keep = [&unwritten, &base](bool written, const char* suffix) {
+        if (!written)
+            unwritten.push_back(base + suffix);
+    };
+    keep(writeInstrumentReport(record, base, context.directories), "_ins.txt");
+    keep(writeSampleReport(record, base), "_smp.txt");
+    keep(writeSizeReport(record, base), "_size.txt");
+    keep(writeSizeTable(record, base), "_size.tsv");
+    return unwritten;
 }
 
 std::optional<int> LoadingStages::compiledSize(int program, int variation) const {

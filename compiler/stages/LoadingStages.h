@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vtb {
 
@@ -23,7 +24,8 @@ class LoadingStages {
     void configure(std::string_view targetKeyword);
     [[nodiscard]] StageResult loadInstruments(PipelineContext& context, std::uint32_t firstInstrumentAddress);
     static void writeLoadErrors(const PipelineContext& context, const std::string& logPath);
-    void writeReports(const PipelineContext& context) const;
+    // The instrument, sample and size reports of the record; the paths of those that could not be written.
+    [[nodiscard]] std::vector<std::string> writeReports(const PipelineContext& context) const;
     [[nodiscard]] std::optional<int> compiledSize(int program, int variation) const;
     // The image's instrument compiler: loads the entry's instrument again, applies its tuning record and
     // compiles it at the definition's address.

@@ -45,16 +45,6 @@ std::string entryXml(const BankEntry& entry) {
 
 } // namespace
 
-std::string withCrLf(const std::string& text) {
-    std::string result;
-    for (char c : text) {
-        if (c == '\n')
-            result += '\r';
-        result += c;
-    }
-    return result;
-}
-
 void BankFixture::writeWav16(const std::string& file, const std::vector<std::int16_t>& samples, int channels,
                              const std::string& directory) const {
     scratch.write(directory + "/" + file,

@@ -8,6 +8,7 @@
 //   <scratch>/drums/<Name>.vtd   drumsets, with their drum instruments beside them
 //   <scratch>/smp/<file>.wav     samples, named by the splits as SamplePath "../smp"
 
+#include "support/CrLf.h"
 #include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -97,9 +98,6 @@ class BankFixture : public ::testing::Test {
 
     ScratchDirectory scratch;
 };
-
-// Report files end their lines with CR LF; the expected texts below are written with "\n".
-[[nodiscard]] std::string withCrLf(const std::string& text);
 
 constexpr std::uint32_t bankStart = 0x80000;
 

@@ -77,6 +77,34 @@ TEST(CompilationLogTest, PluralHeadings) {
                         "------\nc1\n");
 }
 
+TEST(CompilationLogTest, RepeatedMessagesArePrintedOnceAndCountedOnce) {
+    Diagnostics diagnostics;
+    for (int entry = 0; entry < 3; ++entry)
+        diagnostics.issues.add("Sound packages are not supported by this version of the bank compiler");
+    diagnostics.issues.add("Prog 128 Var 0 is not allowed.");
+    diagnostics.information.add("i1");
+    diagnostics.information.add("i1");
+    // Adaptation notes are blocks under an instrument's name: the same indented line of two instruments
+    // stays in both blocks.
+    diagnostics.formatNotes.add("Piano      - Wave: unsupported 8 bit mode");
+    diagnostics.formatNotes.add("           - Wave: loop rounded");
+    diagnostics.formatNotes.add("Organ      - Wave: unsupported 8 bit mode");
+    diagnostics.formatNotes.add("           - Wave: loop rounded");
+    diagnostics.formatNoteInstruments = 2;
+
+    EXPECT_EQ(diagnostics.issues.count(), 2);
+    EXPECT_EQ(diagnostics.issues.additions(0), 3);
+    EXPECT_EQ(diagnostics.issues.additions(1), 1);
+    EXPECT_EQ(logOf(diagnostics),
+              heading + "\n1 information message about soundbank\n------\ni1\n"
+                        "\n2 errors during consistency check process\n------\n"
+                        "Sound packages are not supported by this version of the bank compiler\n"
+                        "Prog 128 Var 0 is not allowed.\n"
+                        "\n\n4 \"format compatibility\" issues found in 2 instruments\n------\n"
+                        "Piano      - Wave: unsupported 8 bit mode\n           - Wave: loop rounded\n"
+                        "Organ      - Wave: unsupported 8 bit mode\n           - Wave: loop rounded\n");
+}
+
 TEST(CompilationLogTest, WrittenWithCarriageReturns) {
     Diagnostics diagnostics;
     diagnostics.issues.add("only one");
@@ -84,7 +112,8 @@ TEST(CompilationLogTest, WrittenWithCarriageReturns) {
     ASSERT_TRUE(writeLog(diagnostics, scratch.file("bank.log"), ""));
     const std::string text = scratch.read("bank.log");
     const std::string expectedEnd =
-        "{version " + std::string(vtb::versionText) + " }\r\n\r\n1 error during consistency check process\r\n------\r\nonly one\r\n";
+        "{version " + std::string(vtb::versionText) +
+        " }\r\n\r\n1 error during consistency check process\r\n------\r\nonly one\r\n";
     ASSERT_GE(text.size(), expectedEnd.size());
     EXPECT_EQ(text.substr(text.size() - expectedEnd.size()), expectedEnd);
     EXPECT_EQ(text.rfind("\t\t\t\t\t[", 0), 0u);
