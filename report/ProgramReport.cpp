@@ -232,7 +232,8 @@ struct DrumRow {
             if (cell.instrument == nullptr) {
                 text += "\txxx";
             } else {
-                text += cell.repeatsFirstName ? "\t " : "\t" + drumInstrumentName(*cell.instrument);
+                text += '\t';
+                text += cell.repeatsFirstName ? std::string(" ") : drumInstrumentName(*cell.instrument);
             }
         }
         text += "\n";
