@@ -10,6 +10,12 @@ namespace {
     return node.attribute(name).value();
 }
 
+// An attribute read as an integer, -1 when absent or empty.
+[[nodiscard]] int optionalInteger(pugi::xml_node node, const char* name) {
+    const std::string text = attributeText(node, name);
+    return text.empty() ? -1 : readInteger(text);
+}
+
 [[nodiscard]] DocumentEntry readEntry(const InstrumentList& document, pugi::xml_node node) {
     DocumentEntry entry;
     entry.active = readInteger(attributeText(node, "Active")) >= 1;
@@ -25,8 +31,9 @@ namespace {
     entry.tuning.decay = readDouble(attributeText(node, "Decay"));
     entry.tuning.fx = readDouble(attributeText(node, "Fx"));
     // An absent key means "the key after the previous instrument".
-    const std::string keyText = attributeText(node, "Key");
-    entry.key = keyText.empty() ? -1 : readInteger(keyText);
+    entry.key = optionalInteger(node, "Key");
+    entry.startKey = optionalInteger(node, "StartKey");
+    entry.endKey = optionalInteger(node, "EndKey");
     entry.group = attributeText(node, "Group");
     return entry;
 }

@@ -25,6 +25,10 @@ struct DocumentEntry {
     // A drum instrument's "Key", -1 when the entry has none; its "Group" name.
     int key = -1;
     std::string group;
+    // A drumset entry's key range ("StartKey", "EndKey"), as converted bank lists give it; -1 when the
+    // entry has none and the range is the span of the keys its instruments use.
+    int startKey = -1;
+    int endKey = -1;
 };
 
 // The element children of the document's list ("InstrumentList" or "DrumsetList"), in order.

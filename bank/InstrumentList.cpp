@@ -2,6 +2,7 @@
 
 #include "platform/FileQueries.h"
 #include "platform/Paths.h"
+#include "platform/ReplacingFile.h"
 #include "platform/TextNumbers.h"
 
 #include <array>
@@ -31,6 +32,18 @@ bool isFamilyDocument(const std::string& file) {
             return true;
     return false;
 }
+
+// Hands pugixml's output to a replacing file and remembers a failed write.
+class ReplacingFileWriter : public pugi::xml_writer {
+  public:
+    explicit ReplacingFileWriter(ReplacingFile& file) : file_(file) {}
+    void write(const void* data, std::size_t size) override { failed_ = failed_ || !file_.write(data, size); }
+    [[nodiscard]] bool failed() const { return failed_; }
+
+  private:
+    ReplacingFile& file_;
+    bool failed_ = false;
+};
 
 } // namespace
 
@@ -116,6 +129,15 @@ bool InstrumentList::load(const std::string& path) {
     return false;
 }
 
+bool InstrumentList::save(const std::string& path) const {
+    ReplacingFile file(path);
+    if (!file.open())
+        return false;
+    ReplacingFileWriter writer(file);
+    document_.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+    return !writer.failed() && file.commit();
+}
+
 std::string InstrumentList::property(std::string_view name) const { return attributeText(root(), name); }
 
 void InstrumentList::setProperty(std::string_view name, std::string_view value) {
@@ -180,6 +202,7 @@ std::string InstrumentList::directory() const { return parentDirectory(file_); }
 void InstrumentList::clearDocument() {
     document_.reset();
     document_.append_child(rootTag_.c_str());
+    conversionMessages_.clear();
     modified_ = false;
     loaded_ = false;
     file_.clear();

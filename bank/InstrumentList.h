@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vtb {
 
@@ -28,7 +29,8 @@ public:
     virtual pugi::xml_node createEntry(pugi::xml_node list, const std::string& file) = 0;
     // Number of child elements of the root.
     [[nodiscard]] virtual int listCount() const;
-    // Converts a legacy line-oriented list into this document. Not supported yet: always false.
+    // Converts a legacy line-oriented list into this document; false when `path` is not such a list.
+    // The base class reads none.
     [[nodiscard]] virtual bool importLegacy(const std::string& path);
     // Brings a parsed root of an older version up to date; false (with lastMessage set) refuses it.
     [[nodiscard]] virtual bool upgrade(pugi::xml_node root) = 0;
@@ -42,6 +44,9 @@ public:
     // Loads the document from a file; false leaves the default content, with the reason in
     // lastMessage() where there is one.
     [[nodiscard]] bool load(const std::string& path);
+
+    // Writes the document as XML to `path`, replacing the file only once the whole text is written.
+    [[nodiscard]] bool save(const std::string& path) const;
 
     // Root attribute, empty when absent.
     [[nodiscard]] std::string property(std::string_view name) const;
@@ -64,7 +69,13 @@ public:
     // Expanded "Path" + "/" + "Name" + extension of an entry.
     [[nodiscard]] std::string entryFile(pugi::xml_node entry, std::string_view extensionWithDot) const;
 
+    // Sets an attribute of any element of a document, appending it when absent.
+    static void setAttribute(pugi::xml_node node, std::string_view name, std::string_view value);
+
     [[nodiscard]] const std::string& lastMessage() const { return lastMessage_; }
+    // What converting a legacy list had to tell (ignored lines, files not overwritten); empty for a
+    // document loaded from XML. A compilation logs them as information.
+    [[nodiscard]] const std::vector<std::string>& conversionMessages() const { return conversionMessages_; }
     [[nodiscard]] const std::string& file() const { return file_; }
     [[nodiscard]] std::string directory() const;
     [[nodiscard]] bool loaded() const { return loaded_; }
@@ -76,9 +87,11 @@ public:
 protected:
     explicit InstrumentList(std::string rootTag);
 
-    // Removes every attribute and child and clears the modified flag (what reset starts with).
+    // Removes every attribute, child and conversion message and clears the modified flag (what reset
+    // starts with).
     void clearDocument();
     void setLastMessage(std::string message) { lastMessage_ = std::move(message); }
+    void setConversionMessages(std::vector<std::string> messages) { conversionMessages_ = std::move(messages); }
     // The document extension of the entries of a list (".vti" for instruments, ".vtd" for drumsets).
     [[nodiscard]] virtual std::string_view entryExtension(std::string_view listName) const = 0;
     // Copies "Type", "Style", "Comment" (from "PublicComment") and "Size" from the root of `file`
@@ -89,7 +102,6 @@ protected:
     using EntryAttribute = std::pair<std::string_view, std::string_view>;
     static pugi::xml_node appendEntry(pugi::xml_node list, const std::string& file,
                                       std::span<const EntryAttribute> attributes);
-    static void setAttribute(pugi::xml_node node, std::string_view name, std::string_view value);
 
 private:
     void refreshEntries();
@@ -97,6 +109,7 @@ private:
     pugi::xml_document document_;
     std::string rootTag_;
     std::string lastMessage_;
+    std::vector<std::string> conversionMessages_;
     std::string file_;
     bool loaded_ = false;
     bool modified_ = false;

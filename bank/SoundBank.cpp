@@ -1,5 +1,6 @@
 #include "bank/SoundBank.h"
 
+#include "bank/LegacyBankImport.h"
 #include "platform/Paths.h"
 #include "platform/TextNumbers.h"
 
@@ -114,6 +115,14 @@ bool SoundBank::upgrade(pugi::xml_node rootNode) {
         setAttribute(rootNode, "InstrumentNames", "0");
     setAttribute(rootNode, "CompilerVersion", compilerVersion);
     setAttribute(rootNode, "Version", documentVersion);
+    return true;
+}
+
+bool SoundBank::importLegacy(const std::string& path) {
+    std::vector<std::string> messages;
+    if (!importLegacyBankList(*this, path, messages))
+        return false;
+    setConversionMessages(std::move(messages));
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include "bank/InstrumentList.h"
 #include "platform/Version.h"
 
+#include <string>
+
 namespace vtb {
 
 class Drumset;
@@ -22,6 +24,8 @@ public:
     [[nodiscard]] double columnMaximum(std::string_view column) const override;
     pugi::xml_node createEntry(pugi::xml_node list, const std::string& file) override;
     [[nodiscard]] bool upgrade(pugi::xml_node root) override;
+    // Converts a ".vtl", ".sal" or ".sbl" bank list, writing the bank and its drumsets beside it.
+    [[nodiscard]] bool importLegacy(const std::string& path) override;
 
     [[nodiscard]] Drumset& drumset() const { return *drumset_; }
 

@@ -107,6 +107,9 @@ class PipelineRun {
         context_.base = outputBase(context_.bankPath);
         outputs_ = OutputFiles(context_.base);
         job_.messages += (drumsetMode() ? "Assembling " : "Compiling ") + context_.bankPath + "...\n";
+        for (const std::string& message : bank().conversionMessages()) {
+            diagnostics_.information.add(message);
+        }
 
         const NandBootKeyTest keyTest = [this](std::string_view key) {
             return stages_.keyBootsFromNand(key);
@@ -161,7 +164,7 @@ class PipelineRun {
         TuningRecord drumsetTuning;
         drumsetTuning.volume = entry.tuning.volume;
         const int directoryIndex = directories_.add(entry.path);
-        bankMap_.assignDrumset(entry.name, entry.program, entry.variation, -1, -1);
+        bankMap_.assignDrumset(entry.name, entry.program, entry.variation, entry.startKey, entry.endKey);
 
         const std::vector<DocumentEntry> instruments = documentEntries(drumset, "InstrumentList");
         int inactive = 0;
