@@ -351,7 +351,8 @@ std::string readKeyboardTablePoint(const RuleContext& context, const AttributeCa
     int point = call.subIndex;
     for (int index = first; index < first + count && index < static_cast<int>(context.state.splitSets.size());
          ++index) {
-        const auto* table = dynamic_cast<const Kbd*>(context.state.splitSets[static_cast<std::size_t>(index)]->block(block));
+        const auto* table =
+            dynamic_cast<const Kbd*>(context.state.splitSets[static_cast<std::size_t>(index)]->block(block));
         if (table == nullptr)
             continue;
         if (point >= table->countBreakpoints()) {

@@ -281,9 +281,8 @@ std::string applyFxSend(RuleContext& context, const AttributeCall& call) {
 
 // The velocity attributes of the level targets, and the elements and prefixes that carry them.
 // ("VelModAutoX" is an editor setting without a rule.)
-constexpr std::array<std::string_view, 7> kVelocityAttributes{"VelOffset",  "VelSlope",   "MinVelModX",
-                                                              "MaxVelModX", "MinVelModY", "MaxVelModY",
-                                                              "VelCurve"};
+constexpr std::array<std::string_view, 7> kVelocityAttributes{
+    "VelOffset", "VelSlope", "MinVelModX", "MaxVelModX", "MinVelModY", "MaxVelModY", "VelCurve"};
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kVelocityTargets{
     {{"OscAmp", ""}, {"Amplifier", ""}, {"Filter", "Freq"}, {"Filter", "Reso"}}};
 
@@ -355,7 +354,8 @@ std::string readFilterType(const RuleContext& context, const AttributeCall& call
 std::string readFilterSlope(const RuleContext& context, const AttributeCall& call) {
     // Slope code 0 (no filter) reads as the default slope.
     static constexpr std::array<std::string_view, 4> kSlopes{"12 dB", "6 dB", "12 dB", "24 dB"};
-    return std::string(kSlopes[static_cast<std::size_t>(parameterOf(context, call, "SplitHeader", "Alg[1:0]"))]);
+    return std::string(
+        kSlopes[static_cast<std::size_t>(parameterOf(context, call, "SplitHeader", "Alg[1:0]"))]);
 }
 
 std::string readSoftClipping(const RuleContext& context, const AttributeCall& call) {
@@ -381,12 +381,13 @@ std::string readResonance(const RuleContext& context, const AttributeCall& call)
 }
 
 std::string readAmplifierVolume(const RuleContext& context, const AttributeCall& call) {
-    return formatReadBackDouble(linToDb(squareRootLevelValue(parameterOf(context, call, "MA1(Vol)", "Amplitude"))));
+    return formatReadBackDouble(
+        linToDb(squareRootLevelValue(parameterOf(context, call, "MA1(Vol)", "Amplitude"))));
 }
 
 std::string readMixerVolume(const RuleContext& context, const AttributeCall& call) {
-    const int louder =
-        std::max(parameterOf(context, call, "MY(Mix)", "MixLeft"), parameterOf(context, call, "MY(Mix)", "MixRight"));
+    const int louder = std::max(parameterOf(context, call, "MY(Mix)", "MixLeft"),
+                                parameterOf(context, call, "MY(Mix)", "MixRight"));
     return formatReadBackDouble((louder - 255) * 0.375);
 }
 
@@ -437,7 +438,8 @@ std::string readTargetLfoAmount(const RuleContext& context, const kernelObject& 
     // The depth has a place only while the block carries its offset word.
     const bool lfoOrOffset = target.getParameter("LFO") != 0 || target.getParameter("Off") != 0;
     const TargetFormat format = context.state.format();
-    const bool dummy = (format == TargetFormat::SNDB || format == TargetFormat::SNDA) && target.getParameter("Dummy") != 0;
+    const bool dummy =
+        (format == TargetFormat::SNDB || format == TargetFormat::SNDA) && target.getParameter("Dummy") != 0;
     if (!lfoOrOffset || dummy)
         return "0";
     return formatReadBackDouble(target.getParameter("LFO") * target.getParameter("LFOAmount") / 127.0);
@@ -498,8 +500,10 @@ std::vector<ReverseRow> levelReverseRules() {
     };
     for (const auto& [element, prefix] : kVelocityTargets) {
         for (const std::string_view attribute : kVelocityAttributes)
-            table.push_back({Split, std::string(element), std::string(prefix) + std::string(attribute), readVelocity});
-        table.push_back(fixedReverseRow(Split, std::string(element), std::string(prefix) + "VelModAutoX", "0"));
+            table.push_back(
+                {Split, std::string(element), std::string(prefix) + std::string(attribute), readVelocity});
+        table.push_back(
+            fixedReverseRow(Split, std::string(element), std::string(prefix) + "VelModAutoX", "0"));
     }
     return table;
 }

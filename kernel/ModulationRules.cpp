@@ -162,7 +162,8 @@ std::string applyEnvelopeCodes(RuleContext& context, const AttributeCall& call) 
 // LFO attributes
 
 // The LFO waveforms by their code in Mod's Wave.
-constexpr std::array<std::string_view, 6> kWaves{"Sine", "Saw up", "Saw down", "Square", "Random", "Positive sine"};
+constexpr std::array<std::string_view, 6> kWaves{"Sine",   "Saw up", "Saw down",
+                                                 "Square", "Random", "Positive sine"};
 
 std::string applyLfo(RuleContext& context, const AttributeCall& call) {
     const int number = call.elementNumber;
@@ -199,8 +200,8 @@ std::string applyLfo(RuleContext& context, const AttributeCall& call) {
 // ---------------------------------------------------------------------------------------------------
 // Reading back
 
-const kernelObject* numberedBlock(const RuleContext& context, const AttributeCall& call, std::string_view kind,
-                                  int count) {
+const kernelObject* numberedBlock(const RuleContext& context, const AttributeCall& call,
+                                  std::string_view kind, int count) {
     if (call.elementNumber < 1 || call.elementNumber > count)
         return nullptr;
     return context.splitSet(call).block(blockOf(kind, call.elementNumber - 1));
@@ -226,14 +227,16 @@ std::string readEnvelope(const RuleContext& context, const AttributeCall& call) 
     if (attribute == "Level") {
         if (segment == 0)
             return formatReadBackDouble(envelope->getParameter("InitAmplitude") / 127.0);
-        return chipSegment ? formatReadBackDouble(envelope->getParameter(indexed("Level", segment - 1)) / 63.0)
-                           : std::string();
+        return chipSegment
+                   ? formatReadBackDouble(envelope->getParameter(indexed("Level", segment - 1)) / 63.0)
+                   : std::string();
     }
     if (attribute == "Rate") {
         if (segment <= 0)
             return "1";
-        return chipSegment ? formatReadBackDouble(envelope->getParameter(indexed("Rate", segment - 1)) / 100.0)
-                           : std::string();
+        return chipSegment
+                   ? formatReadBackDouble(envelope->getParameter(indexed("Rate", segment - 1)) / 100.0)
+                   : std::string();
     }
     if (attribute == "SustainPoint") {
         const int sustain = sustainSegment(*envelope);
@@ -259,8 +262,9 @@ std::string readLfo(const RuleContext& context, const AttributeCall& call) {
         return {};
     if (call.attribute == "Waveform") {
         const int wave = modulator->getParameter("Wave");
-        return wave >= 0 && wave < static_cast<int>(kWaves.size()) ? std::string(kWaves[static_cast<std::size_t>(wave)])
-                                                                   : std::string();
+        return wave >= 0 && wave < static_cast<int>(kWaves.size())
+                   ? std::string(kWaves[static_cast<std::size_t>(wave)])
+                   : std::string();
     }
     if (call.attribute == "Frequency")
         return formatReadBackDouble(modulator->getParameter("LFOSpeed") * 0.1975);

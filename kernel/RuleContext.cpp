@@ -80,7 +80,8 @@ const std::vector<ReverseRow>& reverseRuleTable() {
     return table;
 }
 
-const ReverseRow* findReverseRule(RuleScope scope, std::string_view elementFamily, std::string_view attribute) {
+const ReverseRow* findReverseRule(RuleScope scope, std::string_view elementFamily,
+                                  std::string_view attribute) {
     return findRow(reverseRuleTable(), scope, elementFamily, attribute);
 }
 

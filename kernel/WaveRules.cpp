@@ -390,7 +390,8 @@ std::string readLegatoStartOffset(const RuleContext& context, const AttributeCal
 std::string readLoopType(const RuleContext& context, const AttributeCall& call) {
     // Loop mode 2 has no keyword; a one-shot loop is not told apart from a forward one in the words.
     static constexpr std::array<std::string_view, 4> kLoopTypes{"Forward", "Alternate", "", "Flip"};
-    return std::string(kLoopTypes[static_cast<std::size_t>(parameterOf(context, call, "SplitHeader", "Alg[7:6]"))]);
+    return std::string(
+        kLoopTypes[static_cast<std::size_t>(parameterOf(context, call, "SplitHeader", "Alg[7:6]"))]);
 }
 
 std::string readLoopStart(const RuleContext& context, const AttributeCall& call) {
