@@ -9,8 +9,10 @@
 #include "platform/TextNumbers.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace vtb {
@@ -53,7 +55,7 @@ std::string applyFmOperator(RuleContext& context, const AttributeCall& call) {
         const double coarse = finiteOrZero(coarseGiven ? given : readDouble(operatorValue("CoarseTune")));
         const double fine = finiteOrZero(coarseGiven ? readDouble(operatorValue("FineTune")) : given);
         context.state.write(set, pitch, "Detone", truncateToInt(coarse));
-        context.state.write(set, pitch, "Detune", roundHalfUp(1.27 * fine));
+        context.state.write(set, pitch, "Detune", detuneOfCents(fine));
         const double exactPhi = std::floor(std::pow(2.0, (fine / 100.0 + coarse) / 12.0) * 512.0 + 0.5);
         const double phi = std::clamp(exactPhi, 1.0, 16383.0);
         const bool clamped = phi != exactPhi;
@@ -128,6 +130,72 @@ std::string applyFmOperator(RuleContext& context, const AttributeCall& call) {
     return {};
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Reading back
+
+// The chip's waveform tables by the code in the waveform address.
+struct FmWaveform {
+    std::string_view name;
+    int code;
+};
+constexpr std::array<FmWaveform, 4> kFmWaveforms{
+    {{"Triangle", 12}, {"Rectified triangle", 14}, {"Sine", 44}, {"Rectified sine", 46}}};
+
+std::string readFmWaveform(const RuleContext& context, const AttributeCall& call) {
+    const int code = (context.splitSet(call).getBlockParameter("MA2(WFpg)", "Par") >> 11) & 63;
+    for (const FmWaveform& waveform : kFmWaveforms)
+        if (waveform.code == code)
+            return std::string(waveform.name);
+    return "Sine"; // the chip plays an unknown table as the sine
+}
+
+std::string readFmOperator(const RuleContext& context, const AttributeCall& call) {
+    const int number = call.elementNumber;
+    if (number < 1 || number > 4)
+        return {};
+    const SplitParameterSet& set = context.splitSet(call);
+    const kernelObject* pitch = set.block("MA2(Freq" + std::to_string(number - 1) + ")");
+    const kernelObject* level = set.block("MA1(Amp" + std::to_string(number - 1) + ")");
+    if (pitch == nullptr || level == nullptr)
+        return {};
+    const std::string_view attribute = call.attribute;
+
+    if (attribute == "CoarseTune" || attribute == "FineTune") {
+        const int keyboard = pitch->getParameter("KbdType");
+        SemitonesAndCents tuning{};
+        if (keyboard == 0) {
+            tuning = {pitch->getParameter("Detone"), centsOfDetune(pitch->getParameter("Detune"))};
+        } else if (keyboard == 2 || keyboard == 3) {
+            const int phi = pitch->getParameter("Phi");
+            if (phi <= 0)
+                return {};
+            tuning = splitInterval(12.0 * std::log(phi / 512.0) / std::log(2.0));
+        } else {
+            return {};
+        }
+        return std::to_string(attribute == "CoarseTune" ? tuning.semitones : tuning.cents);
+    }
+    if (attribute == "KbdType")
+        return keyboardTypeText(pitch->getParameter("KbdType"));
+    if (attribute == "Env3Amount")
+        return std::to_string(std::int64_t{pitch->getParameter("EG")} * pitch->getParameter("EGAmount"));
+    if (attribute == "LFO1Amount")
+        return formatReadBackDouble(pitchLfoSemitones(pitch->getParameter("LFOAmount")));
+    if (attribute == "Amplitude") {
+        const double amplitude = level->getParameter("Amplitude") / 255.0;
+        return formatReadBackDouble(linToDb(amplitude * amplitude));
+    }
+    if (attribute == "KbdTable")
+        return keyboardTableText(*level);
+    if (attribute == "Envelope")
+        return level->getParameter("EG") != 0 ? std::to_string(level->getParameter("EgNb") + 1) : "Off";
+    if (attribute == "LFO2Amount")
+        return readTargetLfoAmount(context, *level);
+    if (attribute == "VelOffset" || attribute == "VelSlope")
+        return readTargetVelocity(context, "MA1(Amp)", *level, true, attribute);
+    return {};
+}
+
 } // namespace
 
 std::vector<RuleRow> fmRules() {
@@ -135,6 +203,14 @@ std::vector<RuleRow> fmRules() {
         // {scope, element, attribute, rule}
         {RuleScope::Split, "FM_Waveform", "Waveform", applyFmWaveform},
         {RuleScope::Split, "FM_Operator", "", applyFmOperator},
+    };
+}
+
+std::vector<ReverseRow> fmReverseRules() {
+    return {
+        // {scope, element, attribute, read}
+        {RuleScope::Split, "FM_Waveform", "Waveform", readFmWaveform},
+        {RuleScope::Split, "FM_Operator", "", readFmOperator},
     };
 }
 

@@ -278,6 +278,10 @@ void applyFxAttribute(RuleContext& context, int slot, std::string_view element, 
                          effectValue(element, attribute, value, modulationType).value_or(0));
 }
 
+std::string readFxAttribute(int slot, std::string_view, int, std::string_view attribute) {
+    return slot < 0 && attribute == "Configuration" ? "Off" : std::string();
+}
+
 int writeFxRack(RuleContext& context, int position) {
     const std::vector<std::string> slots =
         context.document != nullptr ? context.document->fxSlotTypes() : std::vector<std::string>();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace vtb {
@@ -22,6 +23,10 @@ namespace vtb {
 // "ParametricEQ" band attribute, else noIndex.
 void applyFxAttribute(RuleContext& context, int slot, std::string_view element, int subIndex,
                       std::string_view attribute, std::string_view value);
+// An attribute of the rack read back from words: "Off" for the rack's "Configuration", empty for all
+// else (instruments rebuilt from words carry no effects).
+[[nodiscard]] std::string readFxAttribute(int slot, std::string_view element, int subIndex,
+                                          std::string_view attribute);
 // Writes the rack at word `position` of the state's instrument words; returns its size.
 int writeFxRack(RuleContext& context, int position);
 

@@ -197,37 +197,61 @@ SplitParameterSet* InstrumentCompiler::splitSet(int globalIndex) {
 // ---------------------------------------------------------------------------------------------------
 // Attribute dispatch
 
+std::optional<RuleScope> InstrumentCompiler::describeCall(AttributeCall& call) const {
+    call.elementFamily = withoutTrailingDigits(call.element);
+    call.elementNumber = trailingNumber(call.element);
+    if (call.layer < 0)
+        return RuleScope::Instrument;
+    if (call.split < 0) {
+        if (call.layer >= static_cast<int>(state_.layers.size()))
+            return std::nullopt;
+        return RuleScope::Layer;
+    }
+    call.globalIndex = state_.globalSplitIndex(call.layer, call.split);
+    if (call.globalIndex < 0)
+        return std::nullopt;
+    return RuleScope::Split;
+}
+
 std::string InstrumentCompiler::applyAttribute(std::string_view element, int layer, int split, int subIndex,
                                                std::string_view attribute, std::string_view value) {
     const std::lock_guard lock(mutex_);
-    AttributeCall call;
-    call.element = element;
-    call.elementFamily = withoutTrailingDigits(element);
-    call.elementNumber = trailingNumber(element);
-    call.layer = layer;
-    call.split = split;
-    call.subIndex = subIndex;
-    call.attribute = attribute;
-    call.value = value;
-
-    RuleScope scope = RuleScope::Split;
-    if (layer < 0) {
-        scope = RuleScope::Instrument;
-    } else if (split < 0) {
-        scope = RuleScope::Layer;
-        if (layer >= static_cast<int>(state_.layers.size()))
-            return {};
-    } else {
-        call.globalIndex = globalSplitIndex(layer, split);
-        if (call.globalIndex < 0)
-            return {};
-    }
-
-    const RuleRow* match = findRule(scope, call.elementFamily, attribute);
+    AttributeCall call{.element = element,
+                       .layer = layer,
+                       .split = split,
+                       .subIndex = subIndex,
+                       .attribute = attribute,
+                       .value = value};
+    const std::optional<RuleScope> scope = describeCall(call);
+    if (!scope)
+        return {};
+    const RuleRow* match = findRule(*scope, call.elementFamily, attribute);
     RuleContext context = ruleContext();
     std::string corrected = match != nullptr ? match->rule(context, call) : std::string();
     recordModification(call);
     return corrected;
+}
+
+std::string InstrumentCompiler::readAttribute(int layer, int split, std::string_view element, int subIndex,
+                                              std::string_view attribute) {
+    const std::lock_guard lock(mutex_);
+    AttributeCall call{
+        .element = element, .layer = layer, .split = split, .subIndex = subIndex, .attribute = attribute};
+    const std::optional<RuleScope> scope = describeCall(call);
+    if (!scope)
+        return {};
+    const ReverseRow* match = findReverseRule(*scope, call.elementFamily, attribute);
+    if (match == nullptr)
+        return {};
+    if (match->read == nullptr)
+        return match->fixedText;
+    return match->read(ruleContext(), call);
+}
+
+std::string InstrumentCompiler::readFxAttribute(int slot, std::string_view element, int subIndex,
+                                                std::string_view attribute) const {
+    const std::lock_guard lock(mutex_);
+    return vtb::readFxAttribute(slot, element, subIndex, attribute);
 }
 
 void InstrumentCompiler::recordModification(const AttributeCall& call) {

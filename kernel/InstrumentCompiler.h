@@ -70,6 +70,16 @@ class InstrumentCompiler {
     std::string applyAttribute(std::string_view element, int layer, int split, int subIndex,
                                std::string_view attribute, std::string_view value);
 
+    // The reverse of applyAttribute, for rebuilding the document of an instrument whose words were
+    // loaded into the blocks: the text of one attribute as the blocks hold it, empty when the attribute
+    // gets no value. The arguments address the attribute as for applyAttribute.
+    [[nodiscard]] std::string readAttribute(int layer, int split, std::string_view element, int subIndex,
+                                            std::string_view attribute);
+    // An attribute of the insert-effect rack read back (slot < 0 for the "FXRack" element itself):
+    // instruments rebuilt from words have no rack.
+    [[nodiscard]] std::string readFxAttribute(int slot, std::string_view element, int subIndex,
+                                              std::string_view attribute) const;
+
     // Envelope segments, for the loader and an editing host: n is the envelope element's number (1..3),
     // d a document segment index (the chip segment is d - 1).
     [[nodiscard]] int envelopeSegmentCount(int layer, int split, int n) const;
@@ -134,6 +144,9 @@ class InstrumentCompiler {
 
   private:
     [[nodiscard]] RuleContext ruleContext() { return RuleContext{state_, document_, pool_}; }
+    // Completes the call's element family, number and global split index; its scope, or none when the
+    // layer or split does not exist.
+    [[nodiscard]] std::optional<RuleScope> describeCall(AttributeCall& call) const;
     void recordModification(const AttributeCall& call);
     // Inserts or removes chip segment d - 1 of envelope n - 1 of (layer, split) when both exist.
     void editEnvelope(int layer, int split, int n, int d, void (SplitParameterSet::*edit)(int envelope, int index));

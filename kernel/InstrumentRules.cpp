@@ -6,6 +6,7 @@
 #include "kernel/ValueText.h"
 #include "platform/TextNumbers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -56,19 +57,35 @@ std::string applyKillSameNote(RuleContext& context, const AttributeCall& call) {
     return {};
 }
 
-std::string applyAutoSampleVariationMode(RuleContext& context, const AttributeCall& call) {
-    // The groups are the children 0..2 of "AutoSampleVariation", or named by their own element
-    // ("AutoSampleVarGroup2").
+// The auto-sample-variation modes and the layers' key-off split selections by code; an unknown text
+// gives code 0.
+constexpr std::array<std::string_view, 3> kVariationModes{"Random", "Random no repeat", "Round robin"};
+constexpr std::array<std::string_view, 4> kKeyOffSplitSelections{
+    "Note off velocity", "Note on envelope", "Note on velocity", "Note on envelope + velocity"};
+
+template <std::size_t N> int codeOf(const std::array<std::string_view, N>& texts, std::string_view text) {
+    const auto it = std::find(texts.begin(), texts.end(), text);
+    return it != texts.end() ? static_cast<int>(it - texts.begin()) : 0;
+}
+// The text of a code; empty for a code without one.
+template <std::size_t N> std::string textOf(const std::array<std::string_view, N>& texts, int code) {
+    return code >= 0 && code < static_cast<int>(N) ? std::string(texts[static_cast<std::size_t>(code)])
+                                                   : std::string();
+}
+
+// The group an "AutoSampleVariation" attribute addresses: the children 0..2 of "AutoSampleVariation", or
+// the group named by its own element ("AutoSampleVarGroup2"); null for any other.
+ASV* variationGroup(InstrumentState& state, const AttributeCall& call) {
     const std::int64_t number = call.elementFamily == "AutoSampleVarGroup" ? std::int64_t{call.elementNumber}
                                                                            : std::int64_t{call.subIndex} + 1;
-    ASV* group = number >= 1 && number <= 3 ? context.state.asvBlock(static_cast<int>(number)) : nullptr;
+    return number >= 1 && number <= 3 ? state.asvBlock(static_cast<int>(number)) : nullptr;
+}
+
+std::string applyAutoSampleVariationMode(RuleContext& context, const AttributeCall& call) {
+    ASV* group = variationGroup(context.state, call);
     if (group == nullptr)
         return {};
-    int mode = 0;
-    if (call.value == "Random no repeat")
-        mode = 1;
-    else if (call.value == "Round robin")
-        mode = 2;
+    const int mode = codeOf(kVariationModes, call.value);
     // The attribute is the group's field ("Mode") under its document name; any other attribute of the
     // element is kept on the block as the document names it and takes no words.
     static_cast<void>(group->setParameter(call.attribute, mode));
@@ -136,14 +153,8 @@ std::string applyKeyOffVolModulation(RuleContext& context, const AttributeCall& 
 
 std::string applyKeyOffSplitSelection(RuleContext& context, const AttributeCall& call) {
     // An unknown text selects by key-off velocity, the first choice.
-    int selection = 0;
-    if (call.value == "Note on envelope")
-        selection = 1;
-    else if (call.value == "Note on velocity")
-        selection = 2;
-    else if (call.value == "Note on envelope + velocity")
-        selection = 3;
-    context.state.write(*context.state.layers[static_cast<std::size_t>(call.layer)], "KofSplit", selection);
+    context.state.write(*context.state.layers[static_cast<std::size_t>(call.layer)], "KofSplit",
+                        codeOf(kKeyOffSplitSelections, call.value));
     return {};
 }
 
@@ -252,6 +263,143 @@ std::string applyRealTimeGroup(RuleContext& context, const AttributeCall& call) 
     return {};
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Reading back: instrument level
+
+std::string decimal(int value) {
+    return std::to_string(value);
+}
+
+std::string readTargetFormat(const RuleContext& context, const AttributeCall&) {
+    return std::string(targetFormatName(context.state.format()));
+}
+
+std::string readKeyOffEnvModulation(const RuleContext& context, const AttributeCall&) {
+    return decimal(context.state.flags.getParameter("KOffEG"));
+}
+
+std::string readNoLegato(const RuleContext& context, const AttributeCall&) {
+    return decimal(context.state.splitDefinitions.front()->getParameter("Mn"));
+}
+
+std::string readLegatoMode(const RuleContext& context, const AttributeCall&) {
+    return context.state.flags.getParameter("LegatoMode") != 0 ? "Acoustic" : "Synthesizer";
+}
+
+std::string readLegatoSmoothness(const RuleContext& context, const AttributeCall&) {
+    return decimal(std::max(1, context.state.flags.getParameter("LegatoMode")));
+}
+
+std::string readKillSameNote(const RuleContext& context, const AttributeCall&) {
+    const InstrumentState& state = context.state;
+    const kernelObject* holder = state.splitDefinitions.front().get();
+    if (isFullHeaderFormat(state.format()))
+        holder = state.layers.empty() ? nullptr : state.layers.front().get();
+    return holder != nullptr && holder->getParameter("Rep") == 0 ? "1" : "0";
+}
+
+std::string readTuningKey(const RuleContext&, const AttributeCall& call) {
+    return call.subIndex == 0 ? "0" : "127";
+}
+
+std::string readAutoSampleVariationMode(const RuleContext& context, const AttributeCall& call) {
+    const ASV* group = variationGroup(context.state, call);
+    return group != nullptr ? textOf(kVariationModes, group->getParameter("Mode")) : std::string();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reading back: layer level
+
+const LayerDefinition& layerOf(const RuleContext& context, const AttributeCall& call) {
+    return context.state.layer(call.layer);
+}
+
+std::string readTrigger(const RuleContext& context, const AttributeCall& call) {
+    static constexpr std::array<std::string_view, 2> kTriggers{"Note on", "Note off"};
+    return textOf(kTriggers, layerOf(context, call).getParameter("Kof"));
+}
+
+std::string readKeyOffVolModulation(const RuleContext& context, const AttributeCall& call) {
+    const LayerDefinition& layer = layerOf(context, call);
+    if (layer.getParameter("Kof") != 1)
+        return "1";
+    return layer.getParameter("KofVol") == 0 ? "1" : "0";
+}
+
+std::string readKeyOffIgnored(const RuleContext& context, const AttributeCall& call) {
+    const LayerDefinition& layer = layerOf(context, call);
+    return layer.getParameter("Kof") == 0 ? decimal(layer.getParameter("KofVol")) : "0";
+}
+
+std::string readKeyOffSplitSelection(const RuleContext& context, const AttributeCall& call) {
+    return textOf(kKeyOffSplitSelections, layerOf(context, call).getParameter("KofSplit"));
+}
+
+std::string readAutoSampleVarGroup(const RuleContext& context, const AttributeCall& call) {
+    const int group = layerOf(context, call).getParameter("ASVGroup");
+    return group == 0 ? "Off" : decimal(group);
+}
+
+// A point of a layer table: the layer's splits contribute the breakpoints of their table one split
+// after the other.
+std::string readKeyboardTablePoint(const RuleContext& context, const AttributeCall& call) {
+    if (call.elementNumber < 1 || call.elementNumber > 4 || call.subIndex < 0)
+        return {};
+    const std::string block = "Kbd(" + std::to_string(call.elementNumber - 1) + ")";
+    const int first = context.state.firstSplitOfLayer(call.layer);
+    const int count = context.state.layer(call.layer).getParameter("SplitNb");
+    int point = call.subIndex;
+    for (int index = first; index < first + count && index < static_cast<int>(context.state.splitSets.size());
+         ++index) {
+        const auto* table =
+            dynamic_cast<const Kbd*>(context.state.splitSets[static_cast<std::size_t>(index)]->block(block));
+        if (table == nullptr)
+            continue;
+        if (point >= table->countBreakpoints()) {
+            point -= table->countBreakpoints();
+            continue;
+        }
+        if (call.attribute == "Key")
+            return decimal(table->getParameter("KLIS-Key" + std::to_string(point)));
+        return formatReadBackDouble(table->getParameter("KLIS-Value" + std::to_string(point)) / 127.0);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reading back: split level
+
+const SplitDefinition& definitionOf(const RuleContext& context, const AttributeCall& call) {
+    return context.state.splitDefinition(call.globalIndex);
+}
+
+std::string readAlgorithm(const RuleContext& context, const AttributeCall& call) {
+    const int algorithm = context.splitSet(call).getBlockParameter("SplitHeader", "Alg");
+    if (algorithm < 1026)
+        return "Sample";
+    if (algorithm < 2048)
+        return "Noise";
+    if (algorithm < 3072)
+        return "FM";
+    return "0";
+}
+
+// "StartNote" and "MinVel" hold the value below the range.
+std::string readRangeStart(const RuleContext& context, const AttributeCall& call) {
+    return decimal(definitionOf(context, call).getParameter(call.attribute) + 1);
+}
+
+std::string readRangeEnd(const RuleContext& context, const AttributeCall& call) {
+    return decimal(definitionOf(context, call).getParameter(call.attribute));
+}
+
+std::string readRealTimeGroup(const RuleContext& context, const AttributeCall& call) {
+    const SplitParameterSet& set = context.splitSet(call);
+    if (set.getBlockParameter("SplitHeader", "Alg") < 2048 && set.getBlockParameter("MA1(Vol)", "Vct") != 0)
+        return decimal(set.getBlockParameter("MA1(Vol)", "VctNb") + 1);
+    return "0";
+}
+
 } // namespace
 
 std::vector<RuleRow> instrumentRules() {
@@ -277,6 +425,47 @@ std::vector<RuleRow> instrumentRules() {
         {Split, "", "MinVel", applyMinVel},
         {Split, "", "MaxVel", applyMaxVel},
         {Split, "", "RealTimeGroup", applyRealTimeGroup},
+    };
+}
+
+std::vector<ReverseRow> instrumentReverseRules() {
+    using enum RuleScope;
+    return {
+        // {scope, element, attribute, read}, or a fixed text
+        fixedReverseRow(Instrument, "", "Version", "2.03"),
+        fixedReverseRow(Instrument, "", "EditorVersion", "4.13"),
+        {Instrument, "", "TargetFormat", readTargetFormat},
+        fixedReverseRow(Instrument, "", "TargetSampleRate", "48000"),
+        {Instrument, "", "KeyOffEnvModulation", readKeyOffEnvModulation},
+        {Instrument, "", "NoLegato", readNoLegato},
+        {Instrument, "", "LegatoMode", readLegatoMode},
+        {Instrument, "", "AcousticLegatoTransitionSmoothness", readLegatoSmoothness},
+        {Instrument, "", "KillSameNote", readKillSameNote},
+        fixedReverseRow(Instrument, "", "CurrentLayer", "0"),
+        fixedReverseRow(Instrument, "", "CurrentSplit", "0"),
+        fixedReverseRow(Instrument, "", "Size", "N/A"),
+        fixedReverseRow(Instrument, "", "LegacyVelocity", "1"),
+        fixedReverseRow(Instrument, "TuningTable", "CurrentSegment", "0"),
+        {Instrument, "TuningTable", "Key", readTuningKey},
+        fixedReverseRow(Instrument, "TuningTable", "Value", "0"),
+        {Instrument, "AutoSampleVariation", "Mode", readAutoSampleVariationMode},
+        {Instrument, "AutoSampleVarGroup", "Mode", readAutoSampleVariationMode},
+        {Layer, "", "Trigger", readTrigger},
+        fixedReverseRow(Layer, "", "Listen", "1"),
+        {Layer, "", "KeyOffVolModulation", readKeyOffVolModulation},
+        {Layer, "", "KeyOffIgnored", readKeyOffIgnored},
+        {Layer, "", "KeyOffSplitSelection", readKeyOffSplitSelection},
+        {Layer, "", "AutoSampleVarGroup", readAutoSampleVarGroup},
+        fixedReverseRow(Layer, "KbdTable", "CurrentSegment", "0"),
+        {Layer, "KbdTable", "Key", readKeyboardTablePoint},
+        {Layer, "KbdTable", "Value", readKeyboardTablePoint},
+        {Split, "", "Algorithm", readAlgorithm},
+        fixedReverseRow(Split, "", "Selected", "0"),
+        {Split, "", "StartNote", readRangeStart},
+        {Split, "", "MinVel", readRangeStart},
+        {Split, "", "EndNote", readRangeEnd},
+        {Split, "", "MaxVel", readRangeEnd},
+        {Split, "", "RealTimeGroup", readRealTimeGroup},
     };
 }
 

@@ -115,9 +115,11 @@ void kernelObject::setOwnParameter(std::string_view name, int value) {
 }
 
 void kernelObject::pack(TargetFormat format) {
-    // Start from zero so that bits of a field that has since lost its place (a flag that moved the
-    // layout) do not survive into the new words.
-    std::fill(words_.begin(), words_.end(), std::int16_t{0});
+    // Each field clears only its own bits: bits that no field owns keep what loadWords brought in, so
+    // words loaded from a legacy instrument and packed again stay as they were. Words laid out for
+    // another format have nothing to keep.
+    if (wordsFormat_ != format)
+        std::fill(words_.begin(), words_.end(), std::int16_t{0});
     for (const auto& [name, stored] : parameters_) {
         const FieldLocation location = locateField(name, format);
         if (!location.present())
@@ -126,13 +128,13 @@ void kernelObject::pack(TargetFormat format) {
         insertField(words_, location, value);
     }
     dirty_ = false;
-    packedFormat_ = format;
+    wordsFormat_ = format;
 }
 
 int kernelObject::emitWords(std::int16_t* destination, TargetFormat format, int count) {
     if (destination == nullptr)
         return count;
-    if (dirty_ || packedFormat_ != format)
+    if (dirty_ || wordsFormat_ != format)
         pack(format);
     const int first = firstEmittedWord(format);
     const int available = std::max(0, wordCount() - first);
@@ -172,6 +174,7 @@ void kernelObject::loadOwnWords(const std::int16_t* source, int available, Targe
         }
     }
     dirty_ = true;
+    wordsFormat_ = format;
 }
 
 int kernelObject::loadWords(const std::int16_t* source, int available, TargetFormat format) {

@@ -47,7 +47,8 @@ class kernelObject {
     // one of the few the class keeps without a field (flags that steer its layout).
     [[nodiscard]] virtual bool holdsParameter(std::string_view name) const = 0;
 
-    // Recomputes the words from the parameters and clears the dirty mark.
+    // Writes every placed parameter into its field (clearing only that field's bits) and clears the dirty
+    // mark; bits no field owns keep their value.
     void pack(TargetFormat format);
 
     // The inverse of packing: copies up to the allocated word count from `source` (never more than
@@ -87,8 +88,9 @@ class kernelObject {
     std::vector<Parameter> parameters_;
     std::vector<std::int16_t> words_;
     bool dirty_ = true;
-    // The format of the last packing: words packed for one format are never emitted for another.
-    std::optional<TargetFormat> packedFormat_;
+    // The format the words were last packed or loaded for: words of one format are never emitted for
+    // another, and packing for another format starts from zero.
+    std::optional<TargetFormat> wordsFormat_;
 };
 
 // Splits "Name[h:l]" / "Name[b]" into its parts; false for a malformed range. A name without brackets

@@ -62,6 +62,24 @@ namespace vtb {
                           : truncateToInt(std::floor(0.5 - std::sqrt(-semitones / 7.9375) * 127.0));
     return std::clamp(exact, -128, 127);
 }
+// The fine-tune field of a pitch block: cents (0 .. 99 after the carry) in steps of 1/1.27 cent, and back.
+[[nodiscard]] inline int detuneOfCents(double cents) {
+    return roundHalfUp(cents * 1.27);
+}
+[[nodiscard]] inline int centsOfDetune(int detune) {
+    return roundHalfUp(detune / 1.27);
+}
+
+// An interval as whole semitones (rounded down) and the cents above them (rounded).
+struct SemitonesAndCents {
+    int semitones;
+    int cents;
+};
+[[nodiscard]] inline SemitonesAndCents splitInterval(double semitones) {
+    const double whole = std::floor(semitones);
+    return {truncateToInt(whole), roundHalfUp((semitones - whole) * 100.0)};
+}
+
 [[nodiscard]] inline double pitchLfoSemitones(int amount) {
     const double ratio = amount / 127.0;
     return std::abs(ratio) * ratio * 7.9375;

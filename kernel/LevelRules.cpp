@@ -279,7 +279,171 @@ std::string applyFxSend(RuleContext& context, const AttributeCall& call) {
     return correctedValue((send - 127) * 0.75, given);
 }
 
+// The velocity attributes of the level targets, and the elements and prefixes that carry them.
+// ("VelModAutoX" is an editor setting without a rule.)
+constexpr std::array<std::string_view, 7> kVelocityAttributes{
+    "VelOffset", "VelSlope", "MinVelModX", "MaxVelModX", "MinVelModY", "MaxVelModY", "VelCurve"};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kVelocityTargets{
+    {{"OscAmp", ""}, {"Amplifier", ""}, {"Filter", "Freq"}, {"Filter", "Reso"}}};
+
+// ---------------------------------------------------------------------------------------------------
+// Reading back
+
+// A 4-bit two's-complement field.
+int signed4(int field) {
+    return field >= 8 ? field - 16 : field;
+}
+
+std::string decimal(int value) {
+    return std::to_string(value);
+}
+
+const kernelObject* blockOf(const RuleContext& context, const AttributeCall& call, std::string_view name) {
+    return context.splitSet(call).block(name);
+}
+int parameterOf(const RuleContext& context, const AttributeCall& call, std::string_view block,
+                std::string_view parameter) {
+    return context.splitSet(call).getBlockParameter(block, parameter);
+}
+
+std::string readVelocity(const RuleContext& context, const AttributeCall& call) {
+    const VelocityTarget target = targetOf(call.elementFamily, call.attribute);
+    const kernelObject* block = blockOf(context, call, target.block);
+    if (block == nullptr)
+        return {};
+    return readTargetVelocity(context, target.block, *block, target.decibelScale,
+                              call.attribute.substr(target.prefix.size()));
+}
+
+std::string readOscAmpAmplitude(const RuleContext& context, const AttributeCall& call) {
+    const SplitParameterSet& set = context.splitSet(call);
+    int scaling = 0;
+    if (set.getBlockParameter("SplitHeader", "Alg") < 1026) {
+        const int index = context.rememberedSampleIndex(set);
+        if (index >= 0)
+            scaling = std::clamp(context.pool->getSampleValue(index, "mapping.BitScaling"), 0, 31);
+    }
+    const std::int64_t amplitude = std::int64_t{set.getBlockParameter("MY(FiltIn)", "Amplitude")} << scaling;
+    return formatReadBackDouble(linToDb(static_cast<double>(amplitude) / 127.0));
+}
+
+std::string readTargetKeyboardTable(const RuleContext& context, const AttributeCall& call) {
+    const kernelObject* block = blockOf(context, call, targetOf(call.elementFamily, call.attribute).block);
+    return block != nullptr ? keyboardTableText(*block) : std::string();
+}
+
+std::string readLevelLfoAmount(const RuleContext& context, const AttributeCall& call) {
+    const kernelObject* block = blockOf(context, call, targetOf(call.elementFamily, call.attribute).block);
+    return block != nullptr ? readTargetLfoAmount(context, *block) : std::string();
+}
+
+// The filter type and its stage count from the algorithm word: no slope bits means no filter.
+std::string readFilterType(const RuleContext& context, const AttributeCall& call) {
+    static constexpr std::array<std::string_view, 4> kTypes{"Low pass", "High pass", "Band pass", "Notch"};
+    if (parameterOf(context, call, "SplitHeader", "Alg[1:0]") == 0)
+        return "No filter";
+    std::string type(kTypes[static_cast<std::size_t>(parameterOf(context, call, "SplitHeader", "Alg[3:2]"))]);
+    const int stages = parameterOf(context, call, "SplitHeader", "Alg[5:4]");
+    if (stages == 1)
+        type += " x2";
+    else if (stages == 2)
+        type += " x3";
+    return type;
+}
+
+std::string readFilterSlope(const RuleContext& context, const AttributeCall& call) {
+    // Slope code 0 (no filter) reads as the default slope.
+    static constexpr std::array<std::string_view, 4> kSlopes{"12 dB", "6 dB", "12 dB", "24 dB"};
+    return std::string(
+        kSlopes[static_cast<std::size_t>(parameterOf(context, call, "SplitHeader", "Alg[1:0]"))]);
+}
+
+std::string readSoftClipping(const RuleContext& context, const AttributeCall& call) {
+    return decimal(parameterOf(context, call, "SplitHeader", "Alg[8:8]"));
+}
+
+std::string readFilterFrequency(const RuleContext& context, const AttributeCall& call) {
+    return formatReadBackDouble(squareRootLevelValue(parameterOf(context, call, "MA1(Fc)", "Amplitude")));
+}
+
+std::string readFilterEnvelopeAmount(const RuleContext& context, const AttributeCall& call) {
+    return decimal(parameterOf(context, call, "MA1(Fc)", "EG"));
+}
+
+std::string readFilterOffset(const RuleContext& context, const AttributeCall& call) {
+    if (parameterOf(context, call, "MA1(Fc)", "Off") == 0)
+        return "0";
+    return formatReadBackDouble(squareRootLevelValue(parameterOf(context, call, "MA1(Fc)", "Offset")));
+}
+
+std::string readResonance(const RuleContext& context, const AttributeCall& call) {
+    return formatReadBackDouble(1.0 - parameterOf(context, call, "MY(Q)", "Amplitude") / 127.0);
+}
+
+std::string readAmplifierVolume(const RuleContext& context, const AttributeCall& call) {
+    return formatReadBackDouble(
+        linToDb(squareRootLevelValue(parameterOf(context, call, "MA1(Vol)", "Amplitude"))));
+}
+
+std::string readMixerVolume(const RuleContext& context, const AttributeCall& call) {
+    const int louder = std::max(parameterOf(context, call, "MY(Mix)", "MixLeft"),
+                                parameterOf(context, call, "MY(Mix)", "MixRight"));
+    return formatReadBackDouble((louder - 255) * 0.375);
+}
+
+std::string readMixerPan(const RuleContext& context, const AttributeCall& call) {
+    return formatReadBackDouble(panOf(mixLevelToLinear(parameterOf(context, call, "MY(Mix)", "MixLeft")),
+                                      mixLevelToLinear(parameterOf(context, call, "MY(Mix)", "MixRight"))));
+}
+
+std::string readFxSend(const RuleContext& context, const AttributeCall& call) {
+    return formatReadBackDouble((parameterOf(context, call, "MB(End|FxMix)", "FxMixLeft") - 127) * 0.75);
+}
+
 } // namespace
+
+std::string readTargetVelocity(const RuleContext& context, std::string_view block, const kernelObject& target,
+                               bool decibelScale, std::string_view name) {
+    // The MY targets carry their velocity word only with dynamics or a keyboard table.
+    const bool modulated = block.starts_with("MY")
+                               ? target.getParameter("DynSlope") != 0 &&
+                                     (target.getParameter("Dyn") != 0 || target.getParameter("Kbd") != 0)
+                               : target.getParameter("Dyn") != 0;
+    const double slope = signed4(target.getParameter("DynSlope")) * 0.25;
+    if (name == "VelOffset") {
+        if (!modulated)
+            return "128";
+        const int offset = signed4(target.getParameter("DynOffset")) + (slope < 0.0 ? 8 : 0);
+        return formatReadBackDouble(16.0 * offset);
+    }
+    if (name == "VelSlope")
+        return formatReadBackDouble(modulated ? slope : 0.0);
+    if (name == "MinVelModX" || name == "MaxVelModX")
+        return decimal(target.getParameter(name == "MinVelModX" ? "MinDynModX" : "MaxDynModX"));
+    if (name == "MinVelModY" || name == "MaxVelModY") {
+        const double factor =
+            squareRootLevelValue(target.getParameter(name == "MinVelModY" ? "MinDynModY" : "MaxDynModY"));
+        return formatReadBackDouble(decibelScale ? linToDb(factor) : factor);
+    }
+    if (name == "VelCurve") {
+        const int curve = target.getParameter("DynCurve");
+        if (context.state.format() != TargetFormat::SNDF || curve == 0)
+            return "Straight";
+        return (target.getParameter("DynSlope") == 8 ? "Concave" : "Convex") + decimal(curve);
+    }
+    return {};
+}
+
+std::string readTargetLfoAmount(const RuleContext& context, const kernelObject& target) {
+    // The depth has a place only while the block carries its offset word.
+    const bool lfoOrOffset = target.getParameter("LFO") != 0 || target.getParameter("Off") != 0;
+    const TargetFormat format = context.state.format();
+    const bool dummy =
+        (format == TargetFormat::SNDB || format == TargetFormat::SNDA) && target.getParameter("Dummy") != 0;
+    if (!lfoOrOffset || dummy)
+        return "0";
+    return formatReadBackDouble(target.getParameter("LFO") * target.getParameter("LFOAmount") / 127.0);
+}
 
 std::vector<RuleRow> levelRules() {
     using enum RuleScope;
@@ -304,14 +468,43 @@ std::vector<RuleRow> levelRules() {
         {Split, "Mixer", "FxSend", applyFxSend},
     };
     // The velocity attributes of the three modulated level targets share one rule.
-    static constexpr std::array<std::string_view, 7> kVelocityAttributes{
-        "VelOffset", "VelSlope", "MinVelModX", "MaxVelModX", "MinVelModY", "MaxVelModY", "VelCurve"};
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kVelocityTargets{
-        {{"OscAmp", ""}, {"Amplifier", ""}, {"Filter", "Freq"}, {"Filter", "Reso"}}};
     for (const auto& [element, prefix] : kVelocityTargets)
         for (const std::string_view attribute : kVelocityAttributes)
             table.push_back(
                 {Split, std::string(element), std::string(prefix) + std::string(attribute), applyVelocity});
+    return table;
+}
+
+std::vector<ReverseRow> levelReverseRules() {
+    using enum RuleScope;
+    std::vector<ReverseRow> table{
+        // {scope, element, attribute, read}, or a fixed text
+        {Split, "OscAmp", "Amplitude", readOscAmpAmplitude},
+        {Split, "OscAmp", "KbdTable", readTargetKeyboardTable},
+        {Split, "Filter", "FilterType", readFilterType},
+        {Split, "Filter", "FilterSlope", readFilterSlope},
+        {Split, "Filter", "SoftClipping", readSoftClipping},
+        {Split, "Filter", "Frequency", readFilterFrequency},
+        {Split, "Filter", "KbdTable", readTargetKeyboardTable},
+        {Split, "Filter", "Env2Amount", readFilterEnvelopeAmount},
+        {Split, "Filter", "LFO2Amount", readLevelLfoAmount},
+        {Split, "Filter", "FreqOffset", readFilterOffset},
+        {Split, "Filter", "Resonance", readResonance},
+        {Split, "Amplifier", "Volume", readAmplifierVolume},
+        {Split, "Amplifier", "KbdTable", readTargetKeyboardTable},
+        {Split, "Amplifier", "LFO2Amount", readLevelLfoAmount},
+        {Split, "Mixer", "Volume", readMixerVolume},
+        {Split, "Mixer", "Pan", readMixerPan},
+        fixedReverseRow(Split, "Mixer", "AutoFx", "0"),
+        {Split, "Mixer", "FxSend", readFxSend},
+    };
+    for (const auto& [element, prefix] : kVelocityTargets) {
+        for (const std::string_view attribute : kVelocityAttributes)
+            table.push_back(
+                {Split, std::string(element), std::string(prefix) + std::string(attribute), readVelocity});
+        table.push_back(
+            fixedReverseRow(Split, std::string(element), std::string(prefix) + "VelModAutoX", "0"));
+    }
     return table;
 }
 

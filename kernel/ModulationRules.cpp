@@ -161,6 +161,10 @@ std::string applyEnvelopeCodes(RuleContext& context, const AttributeCall& call) 
 // ---------------------------------------------------------------------------------------------------
 // LFO attributes
 
+// The LFO waveforms by their code in Mod's Wave.
+constexpr std::array<std::string_view, 6> kWaves{"Sine",   "Saw up", "Saw down",
+                                                 "Square", "Random", "Positive sine"};
+
 std::string applyLfo(RuleContext& context, const AttributeCall& call) {
     const int number = call.elementNumber;
     if (number < 1 || number > 2)
@@ -170,8 +174,6 @@ std::string applyLfo(RuleContext& context, const AttributeCall& call) {
     const double given = readDouble(call.value);
 
     if (call.attribute == "Waveform") {
-        static constexpr std::array<std::string_view, 6> kWaves{"Sine",   "Saw up", "Saw down",
-                                                                "Square", "Random", "Positive sine"};
         const auto it = std::find(kWaves.begin(), kWaves.end(), call.value);
         if (it != kWaves.end())
             context.state.write(set, block, "Wave", static_cast<int>(it - kWaves.begin()));
@@ -195,6 +197,86 @@ std::string applyLfo(RuleContext& context, const AttributeCall& call) {
     return {};
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Reading back
+
+const kernelObject* numberedBlock(const RuleContext& context, const AttributeCall& call,
+                                  std::string_view kind, int count) {
+    if (call.elementNumber < 1 || call.elementNumber > count)
+        return nullptr;
+    return context.splitSet(call).block(blockOf(kind, call.elementNumber - 1));
+}
+
+// The first chip segment that holds (code 1, 2 or 4), or -1.
+int sustainSegment(const EG& envelope) {
+    for (int segment = 0; segment < envelope.segmentCount(); ++segment) {
+        const int code = envelope.segment(segment).getParameter("Code");
+        if (code == 1 || code == 2 || code == 4)
+            return segment;
+    }
+    return -1;
+}
+
+std::string readEnvelope(const RuleContext& context, const AttributeCall& call) {
+    const auto* envelope = dynamic_cast<const EG*>(numberedBlock(context, call, "EG", 3));
+    if (envelope == nullptr)
+        return {};
+    const int segment = call.subIndex; // document segment: chip segment segment - 1
+    const bool chipSegment = segment >= 1 && segment <= envelope->segmentCount();
+    const std::string_view attribute = call.attribute;
+    if (attribute == "Level") {
+        if (segment == 0)
+            return formatReadBackDouble(envelope->getParameter("InitAmplitude") / 127.0);
+        return chipSegment
+                   ? formatReadBackDouble(envelope->getParameter(indexed("Level", segment - 1)) / 63.0)
+                   : std::string();
+    }
+    if (attribute == "Rate") {
+        if (segment <= 0)
+            return "1";
+        return chipSegment
+                   ? formatReadBackDouble(envelope->getParameter(indexed("Rate", segment - 1)) / 100.0)
+                   : std::string();
+    }
+    if (attribute == "SustainPoint") {
+        const int sustain = sustainSegment(*envelope);
+        return std::to_string(sustain >= 0 ? sustain + 1 : -1);
+    }
+    if (attribute == "LoopStart") {
+        // Only a looping sustain segment (code 1) has a loop start: JumpBack segments before the next one.
+        const int sustain = sustainSegment(*envelope);
+        if (sustain < 0 || envelope->segment(sustain).getParameter("Code") != 1)
+            return "-1";
+        return std::to_string(sustain + 2 - envelope->segment(sustain).getParameter("JumpBack"));
+    }
+    if (attribute == "VelScaling")
+        return formatReadBackDouble(envelope->getParameter("DynEG") / 31.0);
+    if (attribute == "KbdTable")
+        return keyboardTableText(*envelope);
+    return {};
+}
+
+std::string readLfo(const RuleContext& context, const AttributeCall& call) {
+    const kernelObject* modulator = numberedBlock(context, call, "Mod", 2);
+    if (modulator == nullptr)
+        return {};
+    if (call.attribute == "Waveform") {
+        const int wave = modulator->getParameter("Wave");
+        return wave >= 0 && wave < static_cast<int>(kWaves.size())
+                   ? std::string(kWaves[static_cast<std::size_t>(wave)])
+                   : std::string();
+    }
+    if (call.attribute == "Frequency")
+        return formatReadBackDouble(modulator->getParameter("LFOSpeed") * 0.1975);
+    if (call.attribute == "Delay")
+        return formatReadBackDouble(modulator->getParameter("LFODelay") * 39.48);
+    if (call.attribute == "Attack") {
+        const int attack = modulator->getParameter("LFOAttack");
+        return formatReadBackDouble(attack == 0 ? 0.0 : 1280.0 / attack);
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<RuleRow> modulationRules() {
@@ -211,6 +293,24 @@ std::vector<RuleRow> modulationRules() {
         {Split, "LFO", "Frequency", applyLfo},
         {Split, "LFO", "Delay", applyLfo},
         {Split, "LFO", "Attack", applyLfo},
+    };
+}
+
+std::vector<ReverseRow> modulationReverseRules() {
+    using enum RuleScope;
+    return {
+        // {scope, element, attribute, read}, or a fixed text
+        {Split, "Envelope", "Level", readEnvelope},
+        {Split, "Envelope", "Rate", readEnvelope},
+        {Split, "Envelope", "VelScaling", readEnvelope},
+        {Split, "Envelope", "KbdTable", readEnvelope},
+        {Split, "Envelope", "SustainPoint", readEnvelope},
+        {Split, "Envelope", "LoopStart", readEnvelope},
+        fixedReverseRow(Split, "Envelope", "CurrentSegment", "0"),
+        {Split, "LFO", "Waveform", readLfo},
+        {Split, "LFO", "Frequency", readLfo},
+        {Split, "LFO", "Delay", readLfo},
+        {Split, "LFO", "Attack", readLfo},
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include "kernel/SamplePoolView.h"
 
+#include <initializer_list>
+
 namespace vtb {
 
 std::string RuleContext::documentValue(int layer, int split, std::string_view element, int subIndex,
@@ -15,30 +17,29 @@ std::string RuleContext::splitValue(const AttributeCall& call, std::string_view 
     return documentValue(call.layer, call.split, element, noIndex, attribute);
 }
 
-int RuleContext::sampleIndex(const AttributeCall& call) const {
-    if (pool == nullptr)
-        return -1;
-    std::string file = splitValue(call, "Wave", "SamplePath");
-    if (!file.empty() && file.back() != '\\')
-        file += '\\';
-    file += splitValue(call, "Wave", "SampleName");
-    return pool->findSample(file);
+namespace {
+
+// The sample file of a split: its path, a backslash when the path does not end with one, its name.
+std::string sampleFile(std::string path, std::string_view name) {
+    if (!path.empty() && path.back() != '\\')
+        path += '\\';
+    path += name;
+    return path;
 }
 
-const std::vector<RuleRow>& ruleTable() {
-    static const std::vector<RuleRow> table = [] {
-        std::vector<RuleRow> rows;
-        for (std::vector<RuleRow> group :
-             {instrumentRules(), modulationRules(), fmRules(), levelRules(), waveRules()})
-            rows.insert(rows.end(), group.begin(), group.end());
-        return rows;
-    }();
-    return table;
+template <typename Row> std::vector<Row> joinGroups(std::initializer_list<std::vector<Row>> groups) {
+    std::vector<Row> rows;
+    for (const std::vector<Row>& group : groups)
+        rows.insert(rows.end(), group.begin(), group.end());
+    return rows;
 }
 
-const RuleRow* findRule(RuleScope scope, std::string_view elementFamily, std::string_view attribute) {
-    const RuleRow* match = nullptr;
-    for (const RuleRow& row : ruleTable()) {
+// The row naming the attribute, else the element's row for every attribute.
+template <typename Row>
+const Row* findRow(const std::vector<Row>& table, RuleScope scope, std::string_view elementFamily,
+                   std::string_view attribute) {
+    const Row* match = nullptr;
+    for (const Row& row : table) {
         if (row.scope != scope || row.element != elementFamily)
             continue;
         if (row.attribute == attribute)
@@ -47,6 +48,45 @@ const RuleRow* findRule(RuleScope scope, std::string_view elementFamily, std::st
             match = &row;
     }
     return match;
+}
+
+} // namespace
+
+int RuleContext::sampleIndex(const AttributeCall& call) const {
+    if (pool == nullptr)
+        return -1;
+    return pool->findSample(
+        sampleFile(splitValue(call, "Wave", "SamplePath"), splitValue(call, "Wave", "SampleName")));
+}
+
+int RuleContext::rememberedSampleIndex(const SplitParameterSet& set) const {
+    return pool != nullptr ? pool->findSample(sampleFile(set.samplePath, set.sampleName)) : -1;
+}
+
+const std::vector<RuleRow>& ruleTable() {
+    static const std::vector<RuleRow> table =
+        joinGroups({instrumentRules(), modulationRules(), fmRules(), levelRules(), waveRules()});
+    return table;
+}
+
+const RuleRow* findRule(RuleScope scope, std::string_view elementFamily, std::string_view attribute) {
+    return findRow(ruleTable(), scope, elementFamily, attribute);
+}
+
+const std::vector<ReverseRow>& reverseRuleTable() {
+    static const std::vector<ReverseRow> table =
+        joinGroups({instrumentReverseRules(), modulationReverseRules(), fmReverseRules(), levelReverseRules(),
+                    waveReverseRules()});
+    return table;
+}
+
+const ReverseRow* findReverseRule(RuleScope scope, std::string_view elementFamily,
+                                  std::string_view attribute) {
+    return findRow(reverseRuleTable(), scope, elementFamily, attribute);
+}
+
+std::string keyboardTableText(const kernelObject& client) {
+    return client.getParameter("Kbd") != 0 ? std::to_string(client.getParameter("KbdNb") + 1) : "Off";
 }
 
 std::string reapply(RuleContext& context, const AttributeCall& call, std::string_view element,

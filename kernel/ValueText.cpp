@@ -3,6 +3,9 @@
 #include "platform/Paths.h"
 #include "platform/TextNumbers.h"
 
+#include <fmt/format.h>
+
+#include <array>
 #include <cstdio>
 
 namespace vtb {
@@ -13,18 +16,36 @@ std::string formatAttributeDouble(double value) {
     return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
 }
 
+std::string formatReadBackDouble(double value) {
+    return fmt::format("{}", value);
+}
+
 std::string correctedValue(double realised, double given) {
     return realised == given ? std::string() : formatAttributeDouble(realised);
 }
 
+namespace {
+
+struct KeyboardType {
+    std::string_view keyword;
+    int code;
+};
+constexpr std::array<KeyboardType, 3> kKeyboardTypes{{{"Standard", 0}, {"Kbd table 1", 2}, {"Fixed", 3}}};
+
+} // namespace
+
 int keyboardTypeCode(std::string_view keyword) {
-    if (equalsIgnoringCase(keyword, "Standard"))
-        return 0;
-    if (equalsIgnoringCase(keyword, "Kbd table 1"))
-        return 2;
-    if (equalsIgnoringCase(keyword, "Fixed"))
-        return 3;
+    for (const KeyboardType& type : kKeyboardTypes)
+        if (equalsIgnoringCase(keyword, type.keyword))
+            return type.code;
     return -1;
+}
+
+std::string keyboardTypeText(int code) {
+    for (const KeyboardType& type : kKeyboardTypes)
+        if (type.code == code)
+            return std::string(type.keyword);
+    return std::to_string(code);
 }
 
 int trailingNumber(std::string_view text) {

@@ -10,6 +10,7 @@
 #include "platform/TextNumbers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -277,8 +278,9 @@ std::string applyPitch(RuleContext& context, const AttributeCall& call) {
     double fine = fineTune + 76;
     if (sampleRate > 0 && sampleRate != 44100) {
         const double octaves = 12.0 * (std::log(sampleRate) - std::log(44100.0)) / std::log(2.0);
-        coarse += std::floor(octaves);
-        fine += std::floor((octaves - std::floor(octaves)) * 100.0 + 0.5);
+        const SemitonesAndCents shift = splitInterval(octaves);
+        coarse += shift.semitones;
+        fine += shift.cents;
     }
     // Whole hundreds of cents carry into the coarse tune; a fine part below zero borrows from it rather
     // than leaving a value the detune field cannot hold.
@@ -290,7 +292,7 @@ std::string applyPitch(RuleContext& context, const AttributeCall& call) {
 
     SplitParameterSet& set = context.splitSet(call);
     context.state.write(set, "MA2(Freq)", "Detone", truncateToInt(clampedCoarse));
-    context.state.write(set, "MA2(Freq)", "Detune", roundHalfUp(fine * 1.27));
+    context.state.write(set, "MA2(Freq)", "Detune", detuneOfCents(fine));
 
     const double base = context.state.format() == TargetFormat::SNDF ? 48000.0 : 37500.0;
     const double exactPhi =
@@ -340,6 +342,114 @@ std::string applyPitchLfoAmount(RuleContext& context, const AttributeCall& call)
     return correctedValue(pitchLfoSemitones(amount), given);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Reading back
+
+std::string decimal(std::int64_t value) {
+    return std::to_string(value);
+}
+
+int parameterOf(const RuleContext& context, const AttributeCall& call, std::string_view block,
+                std::string_view parameter) {
+    return context.splitSet(call).getBlockParameter(block, parameter);
+}
+
+std::string readSampleText(const RuleContext& context, const AttributeCall& call) {
+    const SplitParameterSet& set = context.splitSet(call);
+    if (call.attribute == "SampleName")
+        return set.sampleName;
+    if (call.attribute == "SamplePath")
+        return set.samplePath;
+    return set.channel;
+}
+
+std::string readSampleFormat(const RuleContext& context, const AttributeCall& call) {
+    const SplitParameterSet& set = context.splitSet(call);
+    return decimal(call.attribute == "SampleRate" ? set.sampleRate : set.unityNote);
+}
+
+std::string readBits(const RuleContext& context, const AttributeCall& call) {
+    switch (parameterOf(context, call, "MA2(Freq)", "Bits")) {
+    case 0:
+        return "16";
+    case 1:
+        return "8";
+    default:
+        return {};
+    }
+}
+
+std::string readSampleStart(const RuleContext& context, const AttributeCall& call) {
+    return decimal(parameterOf(context, call, "MB(Start)", "Par"));
+}
+
+std::string readLegatoStartOffset(const RuleContext& context, const AttributeCall& call) {
+    return decimal((std::int64_t{parameterOf(context, call, "SplitHeader", "LegatoOffset")} + 1) * 40);
+}
+
+std::string readLoopType(const RuleContext& context, const AttributeCall& call) {
+    // Loop mode 2 has no keyword; a one-shot loop is not told apart from a forward one in the words.
+    static constexpr std::array<std::string_view, 4> kLoopTypes{"Forward", "Alternate", "", "Flip"};
+    return std::string(
+        kLoopTypes[static_cast<std::size_t>(parameterOf(context, call, "SplitHeader", "Alg[7:6]"))]);
+}
+
+std::string readLoopStart(const RuleContext& context, const AttributeCall& call) {
+    return formatReadBackDouble(parameterOf(context, call, "MA2(Loop)", "Par") +
+                                parameterOf(context, call, "MA2(Loop)", "ParFrac") / 1024.0);
+}
+
+std::string readLoopEnd(const RuleContext& context, const AttributeCall& call) {
+    return decimal(parameterOf(context, call, "MB(End|FxMix)", "Par"));
+}
+
+std::string readWaveKeyboardType(const RuleContext& context, const AttributeCall& call) {
+    return keyboardTypeText(parameterOf(context, call, "MA2(Freq)", "KbdType"));
+}
+
+std::string readPitchEnvelopeAmount(const RuleContext& context, const AttributeCall& call) {
+    return decimal(std::int64_t{parameterOf(context, call, "MA2(Freq)", "EG")} *
+                   parameterOf(context, call, "MA2(Freq)", "EGAmount"));
+}
+
+std::string readPitchLfoAmount(const RuleContext& context, const AttributeCall& call) {
+    return formatReadBackDouble(pitchLfoSemitones(parameterOf(context, call, "MA2(Freq)", "LFOAmount")));
+}
+
+// The inverse of the pitch rule: the relative tuning undoes the unity-note and sample-rate offsets; an
+// absolute phase step is the interval itself at the sample rate.
+std::string readPitch(const RuleContext& context, const AttributeCall& call) {
+    const SplitParameterSet& set = context.splitSet(call);
+    const int keyboard = set.getBlockParameter("MA2(Freq)", "KbdType");
+    const double sampleRate = set.sampleRate;
+    SemitonesAndCents tuning{};
+    if (keyboard == 0) {
+        std::int64_t coarse = std::int64_t{set.getBlockParameter("MA2(Freq)", "Detone")} - 65 + set.unityNote;
+        std::int64_t fine = std::int64_t{centsOfDetune(set.getBlockParameter("MA2(Freq)", "Detune"))} + 24;
+        if (sampleRate > 0 && sampleRate != 44100) {
+            const SemitonesAndCents shift =
+                splitInterval(12.0 * (std::log(44100.0) - std::log(sampleRate)) / std::log(2.0));
+            coarse += shift.semitones;
+            fine += shift.cents;
+        }
+        if (fine >= 100) {
+            coarse += fine / 100;
+            fine %= 100;
+        }
+        tuning = {wrapToInt(coarse), wrapToInt(fine)};
+    } else if (keyboard == 2 || keyboard == 3) {
+        const int phi = set.getBlockParameter("MA2(Freq)", "Phi");
+        // Without a sample rate or a phase step there is no interval to read.
+        if (sampleRate <= 0 || phi <= 0)
+            return {};
+        const double base = context.state.format() == TargetFormat::SNDF ? 48000.0 : 37500.0;
+        tuning = splitInterval(12.0 * std::log(base / sampleRate * phi / 512.0) / std::log(2.0));
+    } else {
+        return {};
+    }
+    return decimal(call.attribute == "CoarseTune" ? tuning.semitones : tuning.cents);
+}
+
 } // namespace
 
 std::vector<RuleRow> waveRules() {
@@ -364,6 +474,31 @@ std::vector<RuleRow> waveRules() {
         {Split, "Wave", "KbdType", applyWaveKeyboardType},
         {Split, "Wave", "Env3Amount", applyPitchEnvelopeAmount},
         {Split, "Wave", "LFO1Amount", applyPitchLfoAmount},
+    };
+}
+
+std::vector<ReverseRow> waveReverseRules() {
+    using enum RuleScope;
+    return {
+        // {scope, element, attribute, read}, or a fixed text
+        {Split, "Wave", "SampleName", readSampleText},
+        {Split, "Wave", "SamplePath", readSampleText},
+        {Split, "Wave", "Channel", readSampleText},
+        {Split, "Wave", "SampleRate", readSampleFormat},
+        {Split, "Wave", "UnityNote", readSampleFormat},
+        {Split, "Wave", "Bits", readBits},
+        fixedReverseRow(Split, "Wave", "Delay", "0"),
+        {Split, "Wave", "SampleStart", readSampleStart},
+        {Split, "Wave", "LegatoStartOffset", readLegatoStartOffset},
+        {Split, "Wave", "LoopType", readLoopType},
+        {Split, "Wave", "LoopStart", readLoopStart},
+        {Split, "Wave", "LoopEnd", readLoopEnd},
+        fixedReverseRow(Split, "Wave", "LoopTuning", "0"),
+        {Split, "Wave", "CoarseTune", readPitch},
+        {Split, "Wave", "FineTune", readPitch},
+        {Split, "Wave", "KbdType", readWaveKeyboardType},
+        {Split, "Wave", "Env3Amount", readPitchEnvelopeAmount},
+        {Split, "Wave", "LFO1Amount", readPitchLfoAmount},
     };
 }
 

@@ -327,10 +327,14 @@ TEST(MA2Layout, KeyboardTypeChoosesWordOne) {
     setAll(block, {{"KbdType", 2}, {"MSB", 1}, {"Phi", 0x1234}, {"Detone", -1}, {"Detune", 3}});
     // Neither Bk nor EG: two words. w0: KbdType 2<<5 = 0x40; w1: MSB 0x8000 | 0x1234<<1 = 0xA468.
     EXPECT_EQ(emittedHex(block, F::SNDD), "0040 A468");
-    // Type 1: no detune and no phase.
+    // Type 1: no detune and no phase; the bits 15:1 that the phase held belong to no field now and keep
+    // their value.
     EXPECT_TRUE(block.setParameter("KbdType", 1));
     EXPECT_TRUE(block.setParameter("Type", 1));
-    EXPECT_EQ(emittedHex(block, F::SNDD), "0020 0001");
+    EXPECT_EQ(emittedHex(block, F::SNDD), "0020 A469");
+    MA2 fresh;
+    setAll(fresh, {{"KbdType", 1}, {"Type", 1}, {"Phi", 0x1234}, {"Detone", -1}});
+    EXPECT_EQ(emittedHex(fresh, F::SNDD), "0020 0001");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -78,9 +78,24 @@ TEST(Packing, WordsAreRepackedWhenALayoutFlagChanges) {
     MYXfer block;
     setAll(block, {{"Par", 0xFFF}});
     EXPECT_EQ(emittedHex(block, F::SNDB), "FFF0");
-    // With Mix the word holds the levels; the old Par bits must not survive in 15:14.
+    // With Mix the word holds the levels (13:4, now 0) and Mix; every field clears only its own bits,
+    // so the Par bits in 15:14, which no field of the new layout owns, stay.
     EXPECT_TRUE(block.setParameter("Mix", 1));
-    EXPECT_EQ(emittedHex(block, F::SNDB), "0001");
+    EXPECT_EQ(emittedHex(block, F::SNDB), "C001");
+    // Words of another format are not carried over.
+    EXPECT_EQ(emittedHex(block, F::SNDA), "0001");
+}
+
+TEST(Packing, LoadedBitsThatNoFieldOwnsSurviveRepacking) {
+    // SNDB MB with Mix: FxMixLeft 9:5, FxMixRight 4:0 and Par 15:10 in word 1; Mix, 32bit and Dummy in
+    // word 0 bits 2:0. Word 0 bits 15:3 belong to no field.
+    const std::vector<std::int16_t> words{static_cast<std::int16_t>(0xABC3), 0x0421, 0x0012};
+    MB block;
+    ASSERT_EQ(block.loadWords(words.data(), 3, F::SNDB), 3);
+    EXPECT_EQ(emittedHex(block, F::SNDB), "ABC3 0421 0012");
+    // A changed field replaces its own bits only: FxMixRight 127 is stored as 31.
+    EXPECT_TRUE(block.setParameter("FxMixRight", 127));
+    EXPECT_EQ(emittedHex(block, F::SNDB), "ABC3 043F 0012");
 }
 
 // ---------------------------------------------------------------------------------------------------

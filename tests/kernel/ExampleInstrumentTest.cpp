@@ -2,125 +2,22 @@
 // its words checked against values worked out by hand from the document.
 
 #include "BlockTestSupport.h"
+#include "XmlInstrument.h"
 
-#include "instrument/InstrumentLayout.h"
 #include "kernel/InstrumentCompiler.h"
-#include "kernel/InstrumentSource.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace vtb {
 namespace {
 
+using test::compileDocument;
 using test::hexWords;
-
-bool holds(const std::vector<pugi::xml_node>& nodes, pugi::xml_node node) {
-    return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
-}
-
-// The attribute accessor of an instrument document, over a parsed VTI file.
-class XmlInstrument : public InstrumentSource {
-  public:
-    explicit XmlInstrument(pugi::xml_node root) : root_(root) {}
-
-    pugi::xml_node layer(int index) const { return layerAt(root_, index); }
-    pugi::xml_node split(int layerIndex, int index) const { return splitAt(layer(layerIndex), index); }
-
-    std::string getValue(int layerIndex, int splitIndex, std::string_view element, int subIndex,
-                         std::string_view attribute) const override {
-        pugi::xml_node node;
-        if (layerIndex == noIndex)
-            node = element == "TuningTable" ? root_.child("TuningTable") : root_;
-        else if (splitIndex == noIndex)
-            node =
-                element.empty() ? layer(layerIndex) : layer(layerIndex).child(std::string(element).c_str());
-        else
-            node = element.empty() ? split(layerIndex, splitIndex)
-                                   : split(layerIndex, splitIndex).child(std::string(element).c_str());
-        if (subIndex != noIndex && node)
-            node = at(childrenNamed(node, nullptr), subIndex);
-        if (!node)
-            return {};
-        if (attribute == "SegmentNb")
-            return std::to_string(std::distance(node.children().begin(), node.children().end()));
-        return node.attribute(std::string(attribute).c_str()).value();
-    }
-
-  private:
-    static pugi::xml_node at(const std::vector<pugi::xml_node>& nodes, int index) {
-        return index >= 0 && index < static_cast<int>(nodes.size()) ? nodes[static_cast<std::size_t>(index)]
-                                                                    : pugi::xml_node();
-    }
-    static std::vector<pugi::xml_node> childrenNamed(pugi::xml_node parent, const char* name) {
-        std::vector<pugi::xml_node> found;
-        for (pugi::xml_node child : parent.children())
-            if (child.type() == pugi::node_element && (name == nullptr || std::string(child.name()) == name))
-                found.push_back(child);
-        return found;
-    }
-
-    pugi::xml_node root_;
-};
-
-void applyAll(InstrumentCompiler& compiler, pugi::xml_node node, const std::string& element, int layer,
-              int split, int subIndex) {
-    for (pugi::xml_attribute attribute : node.attributes())
-        (void)compiler.applyAttribute(element, layer, split, subIndex, attribute.name(), attribute.value());
-}
-
-// Structure, then every attribute of the root, the layers, the splits and their elements in order.
-void compileDocument(InstrumentCompiler& compiler, const XmlInstrument& document, pugi::xml_node root) {
-    compiler.setDocument(&document);
-    compiler.reset();
-    const auto layers = layerNodes(root);
-    for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
-        compiler.addLayer(layer);
-        const auto splits = splitNodes(layers[static_cast<std::size_t>(layer)]);
-        for (int split = 0; split < static_cast<int>(splits.size()); ++split) {
-            const pugi::xml_node node = splits[static_cast<std::size_t>(split)];
-            compiler.addSplit(layer, split, node.attribute("Algorithm").value(),
-                              node.attribute("StartNote").as_int(), node.attribute("EndNote").as_int());
-            compiler.matchEnvelopeSegments(layer, split);
-        }
-    }
-    applyAll(compiler, root, "", noIndex, noIndex, noIndex);
-    for (pugi::xml_node child : root.children()) {
-        if (holds(layers, child))
-            continue;
-        applyAll(compiler, child, child.name(), noIndex, noIndex, noIndex);
-        int index = 0;
-        for (pugi::xml_node point : child.children())
-            applyAll(compiler, point, child.name(), noIndex, noIndex, index++);
-    }
-    for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
-        const pugi::xml_node layerNode = layers[static_cast<std::size_t>(layer)];
-        applyAll(compiler, layerNode, "", layer, noIndex, noIndex);
-        const auto splits = splitNodes(layerNode);
-        int split = 0;
-        for (pugi::xml_node child : layerNode.children()) {
-            if (holds(splits, child)) {
-                applyAll(compiler, child, "", layer, split, noIndex);
-                for (pugi::xml_node element : child.children()) {
-                    applyAll(compiler, element, element.name(), layer, split, noIndex);
-                    int index = 0;
-                    for (pugi::xml_node segment : element.children())
-                        applyAll(compiler, segment, element.name(), layer, split, index++);
-                }
-                ++split;
-            } else {
-                applyAll(compiler, child, child.name(), layer, noIndex, noIndex);
-                int index = 0;
-                for (pugi::xml_node point : child.children())
-                    applyAll(compiler, point, child.name(), layer, noIndex, index++);
-            }
-        }
-    }
-}
+using test::XmlInstrument;
 
 TEST(ExampleInstrument, SawPadInSndf) {
     pugi::xml_document xml;
