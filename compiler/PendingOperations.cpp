@@ -25,29 +25,12 @@ void CompilerStages::writeProgramReport(PipelineContext& context, const std::str
         "The program assignment report " + reportBase + ".txt is not written by this build.\n";
 }
 
-StageResult CompilerStages::readSampleMap(PipelineContext& context) {
-    return stopNotBuilt(context, "reading the sample map");
-}
-
-StageResult placeFromMap(PipelineContext& context) {
-    context.job.messages += "Placing the samples from a sample map is not available in this build.\n";
-    return static_cast<StageResult>(1);
-}
-
-StageResult CompilerStages::writePartialMap(PipelineContext& context, const std::string&) {
-    return stopNotBuilt(context, "the unplaced-sample reports");
-}
-
 NandCheckResult CompilerStages::nandPlaybackCheck(PipelineContext& context, const std::string&) {
     // The check only concerns SNDF soundbanks stored in NAND flash.
     if (context.settings.nandType == nandNone || context.settings.targetId != targetSNDF)
         return NandCheckResult::clean;
     (void)stopNotBuilt(context, "the NAND flash playback check");
     return NandCheckResult::notBuilt;
-}
-
-void CompilerStages::writeSampleMap(PipelineContext& context, const std::string& path) {
-    context.job.messages += "The sample map " + path + " is not written by this build.\n";
 }
 
 bool importLegacyInstrument(const std::string& legacyPath, std::string& message) {

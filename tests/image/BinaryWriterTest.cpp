@@ -82,11 +82,13 @@ TEST(BinaryWriter, FileBackedBlockIsCompletedWithD05e) {
     ASSERT_TRUE(image.setUp("bank", 0x1000, 0x2000, 0x1000000, targetSNDD, 0));
     const std::uint16_t word = 0x7777;
     ASSERT_TRUE(image.writeWords(0, &word, 1));
+    // A split length copies the block from its file; the series is numbered after that one block.
     OutputRequest request;
     request.outputBase = scratch.file("bank");
+    request.splitLength = 0x100;
     ASSERT_EQ(writeOutput(image, request).code, 0);
     EXPECT_EQ(
-        fileWords(scratch.file("bank.bin")),
+        fileWords(scratch.file("bank01.bin")),
         (std::vector<std::uint16_t>{0x7777, 0, 0, 0, 0, 0, 0, 0, 2, 3, 0xD05E, 0xD05E, 0xD05E, 0xD05E}));
 }
 

@@ -93,9 +93,9 @@ TEST_F(SamplePartStagesTest, OversizeSampleIsReportedAndStillPlaced) {
     EXPECT_TRUE(longRecord.mapping.mapped);
     // The first block starts on a block boundary: 16 reserved words first.
     EXPECT_EQ(longRecord.mapping.address, 0x1010);
-    ASSERT_EQ(session->mapList.size(), 2u);
-    EXPECT_EQ(session->mapList[0].name, "long.wav");
-    EXPECT_EQ(session->mapList[0].length, 0x500);
+    ASSERT_EQ(session->mapList.entries().size(), 2u);
+    EXPECT_EQ(session->mapList.entries()[0].name, "long.wav");
+    EXPECT_EQ(session->mapList.entries()[0].length, 0x500);
 
     // The remark about the 8-bit source ends up in the log.
     const std::string log = scratch.file("bank.log");
