@@ -27,11 +27,12 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// A name or directory is quoted when it holds two spaces in a row; also when it holds a tab or begins
-// or ends with a blank, which the reader would otherwise take as the end of the field.
+// A name or directory is quoted when it holds two spaces in a row; also when it holds a tab, begins or
+// ends with a blank, or ends with a quote, which the reader would otherwise take as the end of the field
+// or as its closing quote.
 bool needsQuotes(std::string_view text) {
     return text.find("  ") != std::string_view::npos || text.find('\t') != std::string_view::npos ||
-           (!text.empty() && (isBlank(text.front()) || isBlank(text.back())));
+           (!text.empty() && (isBlank(text.front()) || isBlank(text.back()) || text.back() == '"'));
 }
 
 std::string quotedWhenSpaced(std::string_view text) {

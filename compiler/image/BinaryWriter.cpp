@@ -164,7 +164,8 @@ OutputResult writeOutput(const MemoryImage& image, const OutputRequest& request)
     // An image that holds blocks from files is written around them: their words are already in the
     // binary they come from, and each stretch of content between them becomes a file of the series.
     const bool aroundFiles = request.splitLength == 0 && fileNumber > 0;
-    const bool series = request.splitLength > 0 || aroundFiles;
+    const bool splitting = request.splitLength > 0;
+    const bool series = splitting || aroundFiles;
     const std::vector<std::uint64_t> ends =
         aroundFiles ? contentEndsAroundFiles(blocks) : std::vector<std::uint64_t>(blocks.size(), image.usedEnd());
 
@@ -221,12 +222,12 @@ OutputResult writeOutput(const MemoryImage& image, const OutputRequest& request)
             BlockReader reader(image, block);
             std::uint64_t address = block.start;
             while (address < blockEnd) {
-                if (file && series && (address - fileStart) >= request.splitLength && !closeFile())
+                if (file && splitting && (address - fileStart) >= request.splitLength && !closeFile())
                     return fail(outputAccessIssue);
                 if (!file && !openFile(address))
                     return fail(outputAccessIssue);
                 std::uint64_t words = std::min<std::uint64_t>(copyBufferBytes / 2, blockEnd - address);
-                if (series)
+                if (splitting)
                     words = std::min(words, request.splitLength - (address - fileStart));
                 if (!reader.read(address, static_cast<std::size_t>(words), buffer.data()) ||
                     !file->write(buffer.data(), static_cast<std::size_t>(words * 2)))

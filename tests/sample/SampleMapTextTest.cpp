@@ -212,10 +212,12 @@ TEST(SampleMapText, BlanksAtTheEdgeOfANameOrDirectorySurviveTheRoundTrip) {
     ASSERT_EQ(read.entries[0].fields.dir, "C:0 bytes ");
     // A quote inside a directory does not open it; a blank after the tab is not part of it.
     const MapTextContent inner = parseMapText("x.wav 00 000100 0001FF 0 2 0.5\t 0/banks/sm\"a p \n"
-                                              "y.wav 00 000200 0002FF 0 2 0.5\t\"/a\"b  c\"\n");
-    ASSERT_EQ(inner.entries.size(), 2u);
+                                              "y.wav 00 000200 0002FF 0 2 0.5\t\"/a\"b  c\"\n"
+                                              "z.wav 00 000300 0003FF 0 2 0.5\t\"C:/q\"\"\"\n");
+    ASSERT_EQ(inner.entries.size(), 3u);
     EXPECT_EQ(inner.entries[0].fields.dir, "0/banks/sm\"a p");
     EXPECT_EQ(inner.entries[1].fields.dir, "/a\"b  c");
+    EXPECT_EQ(inner.entries[2].fields.dir, "C:/q\"\"");
     for (const ReadMapEntry& entry : inner.entries)
         EXPECT_EQ(parseMapText(mapEntryLine(entry.fields, 24, mapNameWidth)).entries.at(0).fields.dir,
                   entry.fields.dir);
