@@ -265,7 +265,8 @@ ParsedLine readEntryFields(LineFields& fields) {
 
     std::uint32_t removed = 0;
     std::uint32_t end = 0;
-    if (!takeHex(fields, "removed", removed, parsed.problem) || !takeHex(fields, "end", end, parsed.problem) ||
+    if (!takeHex(fields, "removed", removed, parsed.problem) ||
+        !takeHex(fields, "end", end, parsed.problem) ||
         !takeHex(fields, "start", parsed.start, parsed.problem) ||
         !takeHex(fields, "page", parsed.page, parsed.problem))
         return parsed;
@@ -298,7 +299,8 @@ ParsedLine parseLine(std::string_view line) {
     bool isPackage = false;
     std::string decoded;
     if (startsWithIgnoringCase(line, printablePackagePrefix)) {
-        const std::optional<std::string> bytes = decodePrintableMapText(line.substr(printablePackagePrefix.size()));
+        const std::optional<std::string> bytes =
+            decodePrintableMapText(line.substr(printablePackagePrefix.size()));
         if (!bytes)
             return problemLine("the package line holds characters its encoding never writes");
         decoded = scrambleMapText(*bytes);
@@ -355,7 +357,7 @@ void checkOverlaps(MapTextContent& content) {
     for (const std::size_t index : order) {
         const ReadMapEntry& entry = content.entries[index];
         const int code = entry.fields.code;
-        const Storage storage = (code & sampleformat::output16)    ? words
+        const Storage storage = (code & sampleformat::output16)   ? words
                                 : (code & sampleformat::highByte) ? highLane
                                                                   : lowLane;
         const Storage conflicting[] = {words, storage == words ? highLane : storage,

@@ -26,7 +26,8 @@ std::string comparedDirectory(const std::string& dir) {
 }
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && equalsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+    return text.size() >= suffix.size() &&
+           equalsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 std::string lineProblem(const std::string& path, int line, const std::string& reason) {
@@ -84,8 +85,8 @@ MapReadResult MapList::readMap(const std::string& path) {
         return result;
     const std::optional<std::uint64_t> size = fileSize(path);
     if (size && *size > maxMapFileBytes) {
-        result.problems.push_back(fmt::format("Map file '{}' is too large to be a sample map ({} bytes).", path,
-                                              *size));
+        result.problems.push_back(
+            fmt::format("Map file '{}' is too large to be a sample map ({} bytes).", path, *size));
         return result;
     }
     const std::optional<std::string> text = readWholeFile(path);
@@ -144,9 +145,9 @@ const MapEntry* MapList::find(const SampleEntry& entry, const std::string& name,
         if (compareDirectories && candidate.dirIndex >= 0 &&
             !equalsIgnoringCase(comparedDirectory(directoryOf(candidate)), comparedDirectory(entry.dir)))
             continue;
-        if (stereo && ((candidate.code & sampleformat::stereo) == 0 ||
-                       (candidate.code & sampleformat::rightChannel) !=
-                           (entry.code & sampleformat::rightChannel)))
+        if (stereo &&
+            ((candidate.code & sampleformat::stereo) == 0 ||
+             (candidate.code & sampleformat::rightChannel) != (entry.code & sampleformat::rightChannel)))
             continue;
         return &candidate;
     }
@@ -162,8 +163,8 @@ bool MapList::findInMap(SampleEntry& entry) const {
         return false;
     entry.mapFirst = found->removed;
     entry.mapLength = found->length;
-    entry.address = std::max<std::int64_t>(
-        static_cast<std::int64_t>(found->address) + entry.first - found->removed, 0);
+    entry.address =
+        std::max<std::int64_t>(static_cast<std::int64_t>(found->address) + entry.first - found->removed, 0);
     entry.code |= found->code & sampleformat::highByte;
     return true;
 }

@@ -19,15 +19,17 @@ void remarkOnMappedRange(SamplePart& part, const SampleEntry& entry) {
     const std::int64_t mapLength = entry.mapLength;
     const std::string sample = "\n\tfor '" + entry.name + "' {" + samplePackageDirectory(entry.dir) + "}";
     if (first < mapFirst)
-        part.addRemark(fmt::format("WARNING! Using sample data NOT existing in .map (0x{:x} sample data before) "
-                                   "=> Wrong sample will be played at beginning",
-                                   mapFirst - first) +
-                       sample);
+        part.addRemark(
+            fmt::format("WARNING! Using sample data NOT existing in .map (0x{:x} sample data before) "
+                        "=> Wrong sample will be played at beginning",
+                        mapFirst - first) +
+            sample);
     else if (first - mapFirst >= unusedMappedFramesNoted)
-        part.addRemark(fmt::format("   Optimisation! Amount of sample data (0x{:x} data at beginning) present "
-                                   "in .map no longer used => may recompile the PCM part",
-                                   first - mapFirst) +
-                       sample);
+        part.addRemark(
+            fmt::format("   Optimisation! Amount of sample data (0x{:x} data at beginning) present "
+                        "in .map no longer used => may recompile the PCM part",
+                        first - mapFirst) +
+            sample);
     if (last >= mapFirst + mapLength)
         part.addRemark(fmt::format("WARNING! Using sample data NOT existing in .map (0x{:x} data after) => "
                                    "Wrong sample will be played at end",

@@ -2,8 +2,8 @@
 // in it, its regions are reserved in the image, and a parameters-only compilation places its samples
 // from it with remarks on the frames the new usage no longer matches.
 
-#include "compiler/image/MemoryImage.h"
 #include "compiler/samplepart/MapList.h"
+#include "compiler/image/MemoryImage.h"
 #include "compiler/samplepart/MapPlacement.h"
 #include "sample/SampleFormatCode.h"
 #include "sample/SamplePart.h"
@@ -92,9 +92,8 @@ TEST(MapList, PathThatIsEmptyOrADirectoryReadsNothing) {
 
 TEST(MapList, UnreadableLinesNameTheFileAndLine) {
     MapList map;
-    const MapReadResult result =
-        map.readMapText("; header\ngood.wav 00 000100 0001FF 0 2 0.5\nbad.wav 00 00010Z 0001FF 0 2 0.5\n",
-                        "/banks/bank.map");
+    const MapReadResult result = map.readMapText(
+        "; header\ngood.wav 00 000100 0001FF 0 2 0.5\nbad.wav 00 00010Z 0001FF 0 2 0.5\n", "/banks/bank.map");
     ASSERT_EQ(result.problems.size(), 1u);
     EXPECT_EQ(result.problems[0], "Map file '/banks/bank.map', line 3: the start field '00010Z' is not a "
                                   "hexadecimal number below 0x100000000");
@@ -102,7 +101,8 @@ TEST(MapList, UnreadableLinesNameTheFileAndLine) {
     std::string garbage;
     for (int i = 0; i < 25; ++i)
         garbage += "?\n";
-    EXPECT_EQ(map.readMapText(garbage, "m.map").problems.back(), "Map file 'm.map': 5 more lines cannot be read.");
+    EXPECT_EQ(map.readMapText(garbage, "m.map").problems.back(),
+              "Map file 'm.map': 5 more lines cannot be read.");
 }
 
 struct LookupCase {
@@ -120,12 +120,15 @@ TEST(MapList, FindsSamplesByNameDirectoryAndChannel) {
     map.addMapEntry("lane.wav", "/smp", 0x5000, highByte, 100, 20, false);
     map.addMapEntry("drum.wav", "/smp/kit.spk|a", 0x6000, output16 | highByte, 10, 0, true);
     const std::vector<LookupCase> cases = {
-        {"a wav file found through its .smp name, in any directory", sampleEntry("Piano.WAV", "/new", output16, 0, 99),
-         0x2000, output16 | highByte},
-        {"right channel", sampleEntry("st.wav", "/SMP", stereoRight16 & ~highByte, 0, 99), 0x4000, stereoRight16},
-        {"left channel", sampleEntry("st.wav", "/smp", stereoLeft16 & ~highByte, 0, 99), 0x3000, stereoLeft16},
+        {"a wav file found through its .smp name, in any directory",
+         sampleEntry("Piano.WAV", "/new", output16, 0, 99), 0x2000, output16 | highByte},
+        {"right channel", sampleEntry("st.wav", "/SMP", stereoRight16 & ~highByte, 0, 99), 0x4000,
+         stereoRight16},
+        {"left channel", sampleEntry("st.wav", "/smp", stereoLeft16 & ~highByte, 0, 99), 0x3000,
+         stereoLeft16},
         {"another directory", sampleEntry("st.wav", "/elsewhere", stereoLeft16, 0, 99), -1, 0},
-        {"first frame after the map's first", sampleEntry("lane.wav", "/smp", 0, 30, 99), 0x5000 + 10, highByte},
+        {"first frame after the map's first", sampleEntry("lane.wav", "/smp", 0, 30, 99), 0x5000 + 10,
+         highByte},
         {"package sample compared by its package", sampleEntry("drum.wav", "/smp/kit.spk|b", output16, 0, 9),
          0x6000, output16 | highByte},
         {"not in the map", sampleEntry("organ.wav", "/smp", output16, 0, 9), -1, 0},
@@ -189,19 +192,29 @@ TEST(MapPlacement, RemarksTellWhereTheUsageLeavesTheMappedFrames) {
     const std::vector<RangeCase> cases = {
         {"same frames", 100, 1099, {}},
         {"starts 500 frames later", 600, 1099, {}},
-        {"starts 600 frames later", 700, 1099,
-         {"   Optimisation! Amount of sample data (0x258 data at beginning) present in .map no longer used => "
+        {"starts 600 frames later",
+         700,
+         1099,
+         {"   Optimisation! Amount of sample data (0x258 data at beginning) present in .map no longer used "
+          "=> "
           "may recompile the PCM part" +
           tail}},
-        {"starts 10 frames earlier", 90, 1099,
+        {"starts 10 frames earlier",
+         90,
+         1099,
          {"WARNING! Using sample data NOT existing in .map (0xa sample data before) => Wrong sample will be "
           "played at beginning" +
           tail}},
-        {"ends 5 frames later", 100, 1104,
-         {"WARNING! Using sample data NOT existing in .map (0x5 data after) => Wrong sample will be played at "
+        {"ends 5 frames later",
+         100,
+         1104,
+         {"WARNING! Using sample data NOT existing in .map (0x5 data after) => Wrong sample will be played "
+          "at "
           "end" +
           tail}},
-        {"ends 600 frames earlier", 100, 500,
+        {"ends 600 frames earlier",
+         100,
+         500,
          {"   Optimisation! Amount of sample data (0x258 data at end) present in .map no longer used => may "
           "recompile the PCM part" +
           tail}},

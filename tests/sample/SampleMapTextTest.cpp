@@ -1,8 +1,8 @@
 // The lines of a sample map: the columns the writer lays out, the package encodings, and the reader on
 // good lines, pages and malformed input.
 
-#include "sample/SampleMapScrambling.h"
 #include "sample/SampleMapText.h"
+#include "sample/SampleMapScrambling.h"
 
 #include <gtest/gtest.h>
 
@@ -29,23 +29,23 @@ TEST(SampleMapText, EntryLinesHoldTheirColumns) {
         {"16-bit left channel of 1.5 kB, SNDD pages",
          fields("piano.wav", "/banks/smp", 0x1000009, 0x07, 768, 0), 24,
          "piano.wav                      01    000009 000308  0000      L2     1.5      \t/banks/smp\n"},
-        {"right channel in the high bytes",
-         fields("piano.wav", "/banks/smp", 0x400100, 0x0D, 100, 0x2A), 22,
+        {"right channel in the high bytes", fields("piano.wav", "/banks/smp", 0x400100, 0x0D, 100, 0x2A), 22,
          "piano.wav                      01    000100 000163  002a      R1     0.1      \t/banks/smp\n"},
         {"name with two spaces, 40 bytes in the low lane, no directory",
          fields("a  b.wav", "", 0x20, 0x00, 40, 0x10), 24,
          "\"a  b.wav\"                     00    000020 000047  0010       0    40 bytes      \t\n"},
-        {"directory with two spaces, SNDA pages",
-         fields("s.wav", "C:/my  dir", 0x123456, 0x03, 5, 0), 18,
-         "s.wav                          04    023456 02345A  0000       2    10 bytes      \t\"C:/my  dir\"\n"},
+        {"directory with two spaces, SNDA pages", fields("s.wav", "C:/my  dir", 0x123456, 0x03, 5, 0), 18,
+         "s.wav                          04    023456 02345A  0000       2    10 bytes      \t\"C:/my  "
+         "dir\"\n"},
     };
     for (const LineCase& c : cases)
         EXPECT_EQ(mapEntryLine(c.entry, c.pageShift, mapNameWidth), c.line) << c.what;
 }
 
 TEST(SampleMapText, HeaderAndNameWidth) {
-    EXPECT_EQ(mapHeaderLine("/banks/bank.map"),
-              "; sample name                 page    start  end   removed    h/l  size(kB)\t; /banks/bank.map\n");
+    EXPECT_EQ(
+        mapHeaderLine("/banks/bank.map"),
+        "; sample name                 page    start  end   removed    h/l  size(kB)\t; /banks/bank.map\n");
     EXPECT_EQ(growMapNameWidth(30, std::string(30, 'n')), 30u);
     EXPECT_EQ(growMapNameWidth(30, std::string(31, 'n')), 35u);
     EXPECT_EQ(growMapNameWidth(35, std::string(50, 'n')), 40u);
@@ -93,9 +93,9 @@ TEST(SampleMapText, PackageLinesAreScrambledIntoPrintableText) {
     const std::string text = "drum.wav   00    000100  \t/banks/kit.spk|drums";
     EXPECT_EQ(scrambleMapText(scrambleMapText(text)), text);
     EXPECT_EQ(decodePrintableMapText(printableMapText(allBytes)), allBytes);
-    EXPECT_FALSE(decodePrintableMapText("A"));   // prefix without its second character
-    EXPECT_FALSE(decodePrintableMapText("Gx"));  // not a prefix letter
-    EXPECT_FALSE(decodePrintableMapText("Cz"));  // second character outside 0x20..0x3F
+    EXPECT_FALSE(decodePrintableMapText("A"));  // prefix without its second character
+    EXPECT_FALSE(decodePrintableMapText("Gx")); // not a prefix letter
+    EXPECT_FALSE(decodePrintableMapText("Cz")); // second character outside 0x20..0x3F
 
     // An "infoMAP" line (scrambled bytes below 0x80 written as they are) is read too.
     const std::string plain = scrambleMapText("p.wav 00 000100 000101 0 2 4 bytes\t/pk.spk|x");
@@ -115,13 +115,17 @@ TEST(SampleMapText, PagesOfSeveralPageMapsAreRecomputed) {
     const std::vector<PageCase> cases = {
         {"one page: pages of 0x1000000 words", "a.wav 01 00F000 00F0FF 0 2 0.5\n", {0x100F000}},
         {"pages 0 and 1, starts below 0x10000: 64K-word pages",
-         "a.wav 00 00F000 00F0FF 0 2 0.5\nb.wav 01 000010 00010F 0 2 0.5\n", {0xF000, 0x10010}},
+         "a.wav 00 00F000 00F0FF 0 2 0.5\nb.wav 01 000010 00010F 0 2 0.5\n",
+         {0xF000, 0x10010}},
         {"largest start 0x20000: 0x40000-word pages",
-         "a.wav 00 020000 0200FF 0 2 0.5\nb.wav 01 000010 00010F 0 2 0.5\n", {0x20000, 0x40010}},
+         "a.wav 00 020000 0200FF 0 2 0.5\nb.wav 01 000010 00010F 0 2 0.5\n",
+         {0x20000, 0x40010}},
         {"largest start 0x500000: 0x800000-word pages",
-         "a.wav 00 500000 5000FF 0 2 0.5\nb.wav 02 000010 00010F 0 2 0.5\n", {0x500000, 0x1000010}},
+         "a.wav 00 500000 5000FF 0 2 0.5\nb.wav 02 000010 00010F 0 2 0.5\n",
+         {0x500000, 0x1000010}},
         {"largest start above 0x7FFFFF: addresses kept",
-         "a.wav 00 900000 9000FF 0 2 0.5\nb.wav 01 000010 00010F 0 2 0.5\n", {0x900000, 0x1000010}},
+         "a.wav 00 900000 9000FF 0 2 0.5\nb.wav 01 000010 00010F 0 2 0.5\n",
+         {0x900000, 0x1000010}},
     };
     for (const PageCase& c : cases) {
         const MapTextContent read = parseMapText(c.text);
@@ -155,16 +159,19 @@ TEST(SampleMapText, MalformedLinesAreReportedWithTheirLine) {
     const std::vector<MalformedCase> cases = {
         {"truncated after the start", good + "cut.wav 00 000100", 2, "the h/l field '00'"},
         {"nothing but a name", "lonely.wav\n", 1, "the size field 'lonely.wav' is not a number"},
-        {"bad hexadecimal", good + "other.wav 00 000300 0003FF 0 2 0.5\n" + "x.wav 00 0001G0 0001FF 0 2 0.5\n", 3,
+        {"bad hexadecimal",
+         good + "other.wav 00 000300 0003FF 0 2 0.5\n" + "x.wav 00 0001G0 0001FF 0 2 0.5\n", 3,
          "the start field '0001G0' is not a hexadecimal number"},
         {"number beyond 32 bits", "x.wav 00 000100 1FFFFFFFFFF 0 2 0.5\n", 1,
          "the end field '1FFFFFFFFFF' is not a hexadecimal number below 0x100000000"},
         {"address beyond 32 bits", "x.wav FF FFFFFF 1000000 0 2 0.5\n", 1,
          "put the sample data beyond the 32-bit word address range"},
-        {"end before start", "x.wav 00 000200 000100 0 2 0.5\n", 1, "the end 0x100 lies before the start 0x200"},
+        {"end before start", "x.wav 00 000200 000100 0 2 0.5\n", 1,
+         "the end 0x100 lies before the start 0x200"},
         {"bad h/l", "x.wav 00 000100 0001FF 0 X2 0.5\n", 1, "the h/l field 'X2'"},
         {"bad size", "x.wav 00 000100 0001FF 0 2 1.2.3\n", 1, "the size field '1.2.3' is not a number"},
-        {"byte count not a number", "x.wav 00 000100 0001FF 0 2 ab bytes\n", 1, "the byte count before \"bytes\""},
+        {"byte count not a number", "x.wav 00 000100 0001FF 0 2 ab bytes\n", 1,
+         "the byte count before \"bytes\""},
         {"no name", "00 000100 0001FF 0 2 0.5\n", 1, "the line names no sample"},
         {"quoted name only", "\"\" 00 000100 0001FF 0 2 0.5\n", 1, "the line names no sample"},
         {"unclosed quote", "x.wav 00 000100 0001FF 0 2 0.5\t/a/b\"\n", 1, "a double quote is not closed"},
@@ -176,8 +183,9 @@ TEST(SampleMapText, MalformedLinesAreReportedWithTheirLine) {
          "the sample data of 'y.wav' overlaps that of 'good.wav' (line 1)"},
         {"8-bit data in a lane a 16-bit sample takes", good + "z.wav 00 000180 0002FF 0 1 0.5\n", 2,
          "the sample data of 'z.wav' overlaps that of 'good.wav' (line 1)"},
-        {"two 8-bit samples in the same lane", "a.wav 00 000100 0001FF 0 0 0.5\nb.wav 00 000100 00010F 0 0 0.5\n",
-         2, "overlaps that of 'a.wav' (line 1)"},
+        {"two 8-bit samples in the same lane",
+         "a.wav 00 000100 0001FF 0 0 0.5\nb.wav 00 000100 00010F 0 0 0.5\n", 2,
+         "overlaps that of 'a.wav' (line 1)"},
     };
     for (const MalformedCase& c : cases) {
         const MapTextContent read = parseMapText(c.text);
@@ -225,7 +233,8 @@ TEST(SampleMapText, BlanksAtTheEdgeOfANameOrDirectorySurviveTheRoundTrip) {
     ASSERT_EQ(again.entries.size(), 1u);
     EXPECT_EQ(again.entries[0].fields.dir, "C:0 bytes ");
 
-    const MapTextContent tabbed = parseMapText(mapEntryLine(fields(" t\tab.wav", "/d", 0x100, 3, 4, 0), 24, 30));
+    const MapTextContent tabbed =
+        parseMapText(mapEntryLine(fields(" t\tab.wav", "/d", 0x100, 3, 4, 0), 24, 30));
     ASSERT_EQ(tabbed.entries.size(), 1u);
     EXPECT_EQ(tabbed.entries[0].fields.name, " t\tab.wav");
 }
