@@ -289,13 +289,8 @@ class PipelineRun {
             job_.messages += outputs().missingSamples() + " can not be deleted. May be in used!\n";
         }
         if (settings_.compileMode == compileParameters) {
-            const StageResult read = stages_.readSampleMap(context_);
-            if (read == stageNotBuilt) {
-                return stopNotBuilt();
-            }
-            if (read != stageDone) {
-                job_.messages += "The sample map " + settings_.mapFile + " could not be read.\n";
-                return stop();
+            if (stages_.readSampleMap(context_) != stageDone) {
+                return stopWithIssueLog("Issue detected!");
             }
         }
         writeReportsWhenOn();
@@ -410,9 +405,7 @@ class PipelineRun {
         }
         stages_.writeNotMapped(context_, notMapped);
         if (settings_.compileMode != compileParameters) {
-            if (stages_.writePartialMap(context_, outputs().partialMap()) == stageNotBuilt) {
-                return stopNotBuilt();
-            }
+            stages_.writePartialMap(context_, outputs().partialMap());
             (void)deleteFileIfPresent(outputs().sampleMap());
         }
         writeIssueLog();

@@ -92,7 +92,8 @@ class StageOperations {
     // Runs the sample consistency check; the number of missing samples.
     [[nodiscard]] virtual int countMissingSamples(PipelineContext& context) = 0;
     virtual void writeMissingSamples(PipelineContext& context, const std::string& path) = 0;
-    // Reads the map file of a parameters-only compilation into the image.
+    // Reads the map file of a parameters-only compilation into the image. Any other result than
+    // stageDone has recorded its issues; the driver then stops with the issue log.
     [[nodiscard]] virtual StageResult readSampleMap(PipelineContext& context) = 0;
     // Instrument, sample and size reports.
     virtual void writeReports(PipelineContext& context) = 0;
@@ -123,7 +124,8 @@ class StageOperations {
     [[nodiscard]] virtual int unplacedSampleCount(PipelineContext& context) = 0;
     [[nodiscard]] virtual std::uint64_t imageFreeSpace(PipelineContext& context) = 0;
     virtual void writeNotMapped(PipelineContext& context, const std::string& path) = 0;
-    [[nodiscard]] virtual StageResult writePartialMap(PipelineContext& context, const std::string& path) = 0;
+    // The map of the samples placed before the image ran out of room.
+    virtual void writePartialMap(PipelineContext& context, const std::string& path) = 0;
     // Adds its NAND lines and writes the NAND report when it found something.
     [[nodiscard]] virtual NandCheckResult nandPlaybackCheck(PipelineContext& context,
                                                             const std::string& reportPath) = 0;

@@ -3,6 +3,8 @@
 #include "platform/Paths.h"
 #include "platform/ReportFile.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -248,9 +250,7 @@ bool SamplePart::writeNotMappedReport(const std::string& path) const {
             text += "          {" + directory + "}\n";
             lastDirectory = directory;
         }
-        char length[32];
-        std::snprintf(length, sizeof length, "\t\t{0x%llx}", static_cast<long long>(entry.length()));
-        text += package ? std::string("\t\t      ") : std::string(length);
+        text += package ? std::string("\t\t      ") : fmt::format("\t\t{{0x{:x}}}", entry.length());
         std::string name = entry.name;
         if (name.size() < 30)
             name.append(30 - name.size(), ' ');
@@ -264,11 +264,8 @@ bool SamplePart::writeNotMappedReport(const std::string& path) const {
         if (!package)
             totalSize += entry.bytes();
     }
-    if (totalSize > 0) {
-        char total[64];
-        std::snprintf(total, sizeof total, "\nTotal size: 0x%llx bytes", static_cast<long long>(totalSize));
-        text += total;
-    }
+    if (totalSize > 0)
+        text += fmt::format("\nTotal size: 0x{:x} bytes", totalSize);
     return writeReportFile(path, text);
 }
 

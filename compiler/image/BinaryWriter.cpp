@@ -104,6 +104,34 @@ class BlockReader {
     bool failed_ = false;
 };
 
+// Where the content of each block ends when the image is written around its file-backed blocks: every
+// run of blocks between two file-backed ones is written up to the last word placed in it (0: the run
+// holds nothing and gives no file).
+std::vector<std::uint64_t> contentEndsAroundFiles(const std::vector<ImageBlock>& blocks) {
+    std::vector<std::uint64_t> ends(blocks.size(), 0);
+    std::size_t runStart = 0;
+    std::uint64_t runEnd = 0;
+    auto closeRun = [&](std::size_t runStop) {
+        for (std::size_t i = runStart; i < runStop; ++i)
+            ends[i] = runEnd;
+        runEnd = 0;
+        runStart = runStop + 1;
+    };
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const ImageBlock& block = blocks[i];
+        if (block.type == BlockType::FileBacked) {
+            closeRun(i);
+            continue;
+        }
+        if (block.type != BlockType::Free)
+            runEnd = std::max(runEnd, block.end());
+        else if (block.touched())
+            runEnd = std::max(runEnd, block.wordFillAddress());
+    }
+    closeRun(blocks.size());
+    return ends;
+}
+
 } // namespace
 
 std::string outputBaseFor(std::string_view base, int compileMode) {
@@ -128,12 +156,18 @@ std::string seriesOutputPath(std::string_view outputBase, int number) {
 OutputResult writeOutput(const MemoryImage& image, const OutputRequest& request) {
     OutputResult result;
     const std::vector<ImageBlock>& blocks = image.blocks();
-    const std::uint64_t end = image.usedEnd();
-    const bool series = request.splitLength > 0;
+    // Blocks from files (the sample data of a map) are numbered first: the files of a series follow them.
     int fileNumber =
         static_cast<int>(std::count_if(blocks.begin(), blocks.end(), [](const ImageBlock& block) {
             return block.type == BlockType::FileBacked;
         }));
+    // An image that holds blocks from files is written around them: their words are already in the
+    // binary they come from, and each stretch of content between them becomes a file of the series.
+    const bool aroundFiles = request.splitLength == 0 && fileNumber > 0;
+    const bool splitting = request.splitLength > 0;
+    const bool series = splitting || aroundFiles;
+    const std::vector<std::uint64_t> ends =
+        aroundFiles ? contentEndsAroundFiles(blocks) : std::vector<std::uint64_t>(blocks.size(), image.usedEnd());
 
     std::optional<OutputFile> file;
     std::uint64_t fileStart = 0;
@@ -176,20 +210,24 @@ OutputResult writeOutput(const MemoryImage& image, const OutputRequest& request)
     std::vector<std::uint8_t> buffer(copyBufferBytes);
     std::size_t blocksDone = 0;
     const std::size_t blockCount = blocks.size();
-    for (const ImageBlock& block : blocks) {
+    for (std::size_t index = 0; index < blockCount; ++index) {
+        const ImageBlock& block = blocks[index];
         if (request.abortRequested && request.abortRequested())
             return fail(outputAborted);
-        if (block.start < end) {
+        const std::uint64_t blockEnd = std::min(block.end(), ends[index]);
+        if (aroundFiles && block.type == BlockType::FileBacked) {
+            if (!closeFile())
+                return fail(outputAccessIssue);
+        } else if (block.start < blockEnd) {
             BlockReader reader(image, block);
             std::uint64_t address = block.start;
-            const std::uint64_t blockEnd = std::min(block.end(), end);
             while (address < blockEnd) {
-                if (file && series && (address - fileStart) >= request.splitLength && !closeFile())
+                if (file && splitting && (address - fileStart) >= request.splitLength && !closeFile())
                     return fail(outputAccessIssue);
                 if (!file && !openFile(address))
                     return fail(outputAccessIssue);
                 std::uint64_t words = std::min<std::uint64_t>(copyBufferBytes / 2, blockEnd - address);
-                if (series)
+                if (splitting)
                     words = std::min(words, request.splitLength - (address - fileStart));
                 if (!reader.read(address, static_cast<std::size_t>(words), buffer.data()) ||
                     !file->write(buffer.data(), static_cast<std::size_t>(words * 2)))

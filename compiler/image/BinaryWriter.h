@@ -35,6 +35,10 @@ struct OutputResult {
     std::vector<std::string> allocationLines;
 };
 
+// One file, unless the image holds blocks from files (the regions of a sample map): the image is then
+// written as a numbered series around those blocks, one file per stretch of placed content between them,
+// numbered after the blocks from files; their own words are not copied. A split length also gives a
+// series, of files of that length, that copies every block.
 // Each file is written under a temporary name next to its final name and renamed into place only when
 // complete, so a failed or aborted run never leaves a truncated binary under the final name. An existing
 // file of the final name is deleted first. Result 17 when a file cannot be created, written or renamed.

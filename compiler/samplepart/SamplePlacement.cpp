@@ -1,6 +1,7 @@
 #include "compiler/samplepart/SamplePlacement.h"
 
 #include "compiler/image/SampleEncryption.h"
+#include "compiler/samplepart/MapList.h"
 #include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 #include "compiler/record/CompilationRecord.h"
@@ -54,6 +55,26 @@ int samplePageShift(int targetId) {
     default:
         return 24;
     }
+}
+
+void recordSampleMapping(SamplePool& pool, const SampleEntry& entry, std::uint64_t address, int code,
+                         int targetId, int bitScaling) {
+    if (entry.poolIndex < 0 || entry.poolIndex >= pool.size())
+        return;
+    SampleMapping& mapping = pool.record(entry.poolIndex).mapping;
+    const int page = static_cast<int>(address >> samplePageShift(targetId));
+    const bool highByte = (code & sampleformat::highByte) != 0;
+    if (entry.rightChannel()) {
+        mapping.addressRight = static_cast<int>(address);
+        mapping.pageRight = page;
+        mapping.highByteRight = highByte;
+    } else {
+        mapping.address = static_cast<int>(address);
+        mapping.page = page;
+        mapping.highByte = highByte;
+    }
+    mapping.bitScaling = bitScaling;
+    mapping.mapped = true;
 }
 
 struct SamplePlacer::Candidate {
@@ -270,8 +291,8 @@ bool SamplePlacer::place(std::size_t entryIndex, std::size_t blockIndex) {
     if (record_)
         record_->setPlaced(entry.dir, entry.name, entry.code, entry.address, entry.first);
     if (mapList_)
-        mapList_->push_back({entry.name, entry.dir, entry.address, entry.code, entry.length(), entry.mapFirst,
-                             soundPackageOf(entry.dir).has_value()});
+        mapList_->addMapEntry(entry.name, entry.dir, static_cast<std::uint64_t>(entry.address), entry.code,
+                              entry.length(), entry.mapFirst, soundPackageOf(entry.dir).has_value());
     ++placedCount_;
     if (progress_ && part_.entryCount() > 0)
         progress_((static_cast<double>(placedCount_) / part_.entryCount() + 3.0) / 5.0);
@@ -387,22 +408,7 @@ bool SamplePlacer::writeEntry(std::size_t entryIndex, std::size_t blockIndex) {
         bitScaling = normalisePeak(peakFrame, code, true);
     }
 
-    if (entry.poolIndex >= 0 && entry.poolIndex < pool_.size()) {
-        SampleMapping& mapping = pool_.record(entry.poolIndex).mapping;
-        const int page = static_cast<int>(address >> samplePageShift(target));
-        const bool highByte = (code & sampleformat::highByte) != 0;
-        if (entry.rightChannel()) {
-            mapping.addressRight = static_cast<int>(address);
-            mapping.pageRight = page;
-            mapping.highByteRight = highByte;
-        } else {
-            mapping.address = static_cast<int>(address);
-            mapping.page = page;
-            mapping.highByte = highByte;
-        }
-        mapping.bitScaling = bitScaling;
-        mapping.mapped = true;
-    }
+    recordSampleMapping(pool_, entry, address, code, target, bitScaling);
     if ((entry.code & sampleformat::sourceWidthBits) == 0 && sixteenBit)
         part_.addRemark("Warning! '" + name + "' {" + dir +
                         "} is 8 bits definition data, used in instrument as 16 bits: Check this point!");

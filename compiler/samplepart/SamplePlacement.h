@@ -13,21 +13,11 @@
 namespace vtb {
 
 class CompilationRecord;
+class MapList;
 class SampleEncryption;
 class SamplePart;
 class SamplePool;
 struct SampleEntry;
-
-// One placed entry as the sample map lists it.
-struct SampleMapItem {
-    std::string name;
-    std::string dir;
-    std::int64_t address = 0;
-    int code = 0;
-    std::int64_t length = 0;
-    std::int64_t mapFirst = 0;
-    bool package = false;
-};
 
 // Result of placeSamples when the image could not take the data written into it (staging file error).
 inline constexpr int samplePlacementWriteFailed = 17;
@@ -38,6 +28,11 @@ inline constexpr std::size_t sampleChunkFrames = 24576;
 // The word address shift that gives the memory page of a sample on the target.
 [[nodiscard]] int samplePageShift(int targetId);
 
+// Writes where an entry's data lies (address, page, high byte; the right fields for a right channel) and
+// its bit scaling into the entry's pool record, where the instrument compiler reads them.
+void recordSampleMapping(SamplePool& pool, const SampleEntry& entry, std::uint64_t address, int code,
+                         int targetId, int bitScaling);
+
 class SamplePlacer {
   public:
     SamplePlacer(SamplePart& part, SamplePool& pool, MemoryImage& image);
@@ -45,7 +40,7 @@ class SamplePlacer {
     // Optional collaborators: the record of placed samples, the map list, the sample encryption (used
     // when enabled), the abort poll and the progress value.
     void setRecord(CompilationRecord* record) { record_ = record; }
-    void setMapList(std::vector<SampleMapItem>* mapList) { mapList_ = mapList; }
+    void setMapList(MapList* mapList) { mapList_ = mapList; }
     void setEncryption(const SampleEncryption* encryption) { encryption_ = encryption; }
     void setStopRequested(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
     void setProgress(std::function<void(double)> progress) { progress_ = std::move(progress); }
@@ -75,7 +70,7 @@ class SamplePlacer {
     SamplePool& pool_;
     MemoryImage& image_;
     CompilationRecord* record_ = nullptr;
-    std::vector<SampleMapItem>* mapList_ = nullptr;
+    MapList* mapList_ = nullptr;
     const SampleEncryption* encryption_ = nullptr;
     std::function<bool()> stopRequested_;
     std::function<void(double)> progress_;

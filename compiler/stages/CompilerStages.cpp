@@ -64,6 +64,10 @@ void CompilerStages::writeMissingSamples(PipelineContext& context, const std::st
     samples_.writeMissingSamples(context, path);
 }
 
+StageResult CompilerStages::readSampleMap(PipelineContext& context) {
+    return samples_.readSampleMap(context);
+}
+
 void CompilerStages::writeReports(PipelineContext& context) {
     noteUnwrittenReports(context, loading_.writeReports(context));
 }
@@ -135,6 +139,14 @@ std::uint64_t CompilerStages::imageFreeSpace(PipelineContext& context) {
 
 void CompilerStages::writeNotMapped(PipelineContext& context, const std::string& path) {
     samples_.writeNotMapped(context, path);
+}
+
+void CompilerStages::writePartialMap(PipelineContext& context, const std::string& path) {
+    samples_.writeSampleMap(context, path);
+}
+
+void CompilerStages::writeSampleMap(PipelineContext& context, const std::string& path) {
+    samples_.writeSampleMap(context, path);
 }
 
 // --- stage 8 ---------------------------------------------------------------------------------------------

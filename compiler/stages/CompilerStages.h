@@ -47,7 +47,7 @@ class CompilerStages final : public StageOperations {
     int unplacedSampleCount(PipelineContext& context) override;
     std::uint64_t imageFreeSpace(PipelineContext& context) override;
     void writeNotMapped(PipelineContext& context, const std::string& path) override;
-    StageResult writePartialMap(PipelineContext& context, const std::string& path) override;
+    void writePartialMap(PipelineContext& context, const std::string& path) override;
     NandCheckResult nandPlaybackCheck(PipelineContext& context, const std::string& reportPath) override;
     void writeSampleMap(PipelineContext& context, const std::string& path) override;
 

@@ -2,7 +2,8 @@
 
 #include "compiler/CompileJob.h"
 #include "compiler/CompileSettings.h"
-#include "compiler/PendingOperations.h"
+#include "bank/Diagnostics.h"
+#include "compiler/samplepart/MapPlacement.h"
 #include "compiler/image/ImageHeader.h"
 #include "report/SamplePathReport.h"
 #include "sample/SamplePool.h"
@@ -57,6 +58,21 @@ int SamplePartStages::countMissingSamples(const PipelineContext& context) {
 
 void SamplePartStages::writeMissingSamples(const PipelineContext&, const std::string& path) const {
     (void)session_.part.writeMissingReport(path);
+}
+
+StageResult SamplePartStages::readSampleMap(PipelineContext& context) {
+    const CompileSettings& settings = context.settings;
+    const MapReadResult read = session_.mapList.readMap(settings.mapFile);
+    for (const std::string& problem : read.problems)
+        context.diagnostics.issues.add(problem);
+    if (!read.ok())
+        return static_cast<StageResult>(1);
+    std::string problem;
+    if (!reserveMapRegions(session_.mapList, image_.image, settings.targetId, settings.startAddress, problem)) {
+        context.diagnostics.issues.add("Map file '" + settings.mapFile + "': " + problem);
+        return static_cast<StageResult>(1);
+    }
+    return stageDone;
 }
 
 std::uint64_t SamplePartStages::sampleDataBytes(const PipelineContext& context) {
@@ -114,12 +130,27 @@ StageResult SamplePartStages::placeSamples(PipelineContext& context) {
     return stageDone;
 }
 
+StageResult SamplePartStages::placeFromMap(PipelineContext& context) {
+    MapPlacementRequest request;
+    request.record = record_;
+    request.targetId = context.settings.targetId;
+    request.stopRequested = context.stopRequested;
+    CompileJob& job = context.job;
+    request.progress = [&job](double progress) { job.progress = progress; };
+    return vtb::placeFromMap(session_.part, pool_, session_.mapList, request) < 0 ? stageAborted : stageDone;
+}
+
 int SamplePartStages::unplacedSampleCount(const PipelineContext&) const {
     return session_.part.unplacedCount();
 }
 
 void SamplePartStages::writeNotMapped(const PipelineContext&, const std::string& path) const {
     (void)session_.part.writeNotMappedReport(path);
+}
+
+void SamplePartStages::writeSampleMap(PipelineContext& context, const std::string& path) const {
+    if (!session_.mapList.writeMap(path, context.settings.targetId))
+        context.diagnostics.issues.add("The sample map " + path + " could not be written.");
 }
 
 void SamplePartStages::appendSamplePathReport(const PipelineContext&, const std::string& logPath) const {

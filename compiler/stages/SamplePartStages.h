@@ -1,11 +1,13 @@
 #pragma once
 // The stage operations of the sample part, bound to the sample pool and the image of one compilation: the
 // consistency check and the missing-sample report (stage 3), the sample space and the large-sample report
-// (stage 4), the placement (stage 6), the unplaced-sample report (stage 7) and the sample-path report
+// (stage 4), the placement or, in a parameters-only compilation, the map of an earlier compilation
+// (stages 3 and 6), the unplaced-sample report and the sample maps (stage 7) and the sample-path report
 // appended to the log. Every operation takes the pipeline's context, as the driver's operations do.
 
 #include "compiler/StageOperations.h"
 #include "compiler/image/SampleEncryption.h"
+#include "compiler/samplepart/MapList.h"
 #include "compiler/samplepart/SamplePlacement.h"
 #include "compiler/stages/ImageStages.h"
 #include "sample/SamplePart.h"
@@ -23,8 +25,8 @@ struct CompileSettings;
 struct SamplePartSession {
     SamplePart part;
     SampleEncryption encryption;
-    // Every placed entry in placement order, for the sample map.
-    std::vector<SampleMapItem> mapList;
+    // The sample map: filled by the placement, or read from the map of an earlier compilation.
+    MapList mapList;
     // Set once the consistency check has turned the pool into entries.
     bool checked = false;
 };
@@ -44,6 +46,9 @@ class SamplePartStages {
 
     [[nodiscard]] int countMissingSamples(const PipelineContext& context);
     void writeMissingSamples(const PipelineContext& context, const std::string& path) const;
+    // Reads the map of a parameters-only compilation and reserves its regions in the image. Lines that
+    // cannot be read are issues naming the file and line; the result is then not stageDone.
+    [[nodiscard]] StageResult readSampleMap(PipelineContext& context);
     [[nodiscard]] std::uint64_t sampleDataBytes(const PipelineContext& context);
     [[nodiscard]] int oversizeSampleCount(const PipelineContext& context);
     void writeOversizeReport(const PipelineContext& context, const std::string& path) const;
@@ -52,12 +57,16 @@ class SamplePartStages {
     [[nodiscard]] StageResult buildSamplePart(PipelineContext& context);
     [[nodiscard]] int unplacedSampleCount(const PipelineContext& context) const;
     void writeNotMapped(const PipelineContext& context, const std::string& path) const;
+    // The map of the placed samples, as "_PartialMap.txt" when some found no room or as the ".map". A map
+    // that cannot be written is an issue.
+    void writeSampleMap(PipelineContext& context, const std::string& path) const;
     void appendSamplePathReport(const PipelineContext& context, const std::string& logPath) const;
 
   private:
     // The consistency check runs once per compilation, at the first operation that needs the entries.
     void ensureChecked(const CompileSettings& settings);
     [[nodiscard]] StageResult placeSamples(PipelineContext& context);
+    [[nodiscard]] StageResult placeFromMap(PipelineContext& context);
 
     SamplePool& pool_;
     ImageSession& image_;

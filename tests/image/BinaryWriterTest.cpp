@@ -82,11 +82,13 @@ TEST(BinaryWriter, FileBackedBlockIsCompletedWithD05e) {
     ASSERT_TRUE(image.setUp("bank", 0x1000, 0x2000, 0x1000000, targetSNDD, 0));
     const std::uint16_t word = 0x7777;
     ASSERT_TRUE(image.writeWords(0, &word, 1));
+    // A split length copies the block from its file; the series is numbered after that one block.
     OutputRequest request;
     request.outputBase = scratch.file("bank");
+    request.splitLength = 0x100;
     ASSERT_EQ(writeOutput(image, request).code, 0);
     EXPECT_EQ(
-        fileWords(scratch.file("bank.bin")),
+        fileWords(scratch.file("bank01.bin")),
         (std::vector<std::uint16_t>{0x7777, 0, 0, 0, 0, 0, 0, 0, 2, 3, 0xD05E, 0xD05E, 0xD05E, 0xD05E}));
 }
 
@@ -161,6 +163,34 @@ TEST(BinaryWriter, SeriesSplitsTheImageAndListsEachFile) {
               (std::vector<std::uint16_t>{9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_EQ(fileWords(scratch.file("bank02.bin")),
               (std::vector<std::uint16_t>{0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA}));
+}
+
+TEST(BinaryWriter, ImageWithMapRegionsIsWrittenAroundThem) {
+    test::ScratchDirectory scratch;
+    MemoryImage image;
+    ASSERT_TRUE(image.addFileRegion(0x1020, 0x10, std::string()));
+    ASSERT_TRUE(image.addFileRegion(0x1100, 0x20, std::string()));
+    ASSERT_TRUE(image.setUp("bank", 0x1000, 0x3000, 0x1000000, targetSNDD, 0));
+    ASSERT_TRUE(image.reserveHeaderRoom(0x10));
+    std::vector<std::uint16_t> header(16, 0x4848);
+    ASSERT_TRUE(image.writeReservedWords(0x1000, header.data(), header.size()));
+    const std::size_t last = image.blocks().size() - 1;
+    ASSERT_EQ(image.blocks()[last].start, 0x1120u);
+    ASSERT_TRUE(image.fillWords(last, 0xAAAA, 4));
+
+    OutputRequest request;
+    request.outputBase = scratch.file("bank");
+    const OutputResult result = writeOutput(image, request);
+    ASSERT_EQ(result.code, 0);
+    // Files 00 and 01 are the two regions from files; the stretch between them holds nothing.
+    EXPECT_EQ(result.files, (std::vector<std::string>{scratch.file("bank02.bin"), scratch.file("bank03.bin")}));
+    EXPECT_EQ(
+        result.allocationLines,
+        (std::vector<std::string>{"'" + scratch.file("bank02.bin") + "' belongs to address 0x00001000\n",
+                                  "'" + scratch.file("bank03.bin") + "' belongs to address 0x00001120\n"}));
+    EXPECT_EQ(fileWords(scratch.file("bank02.bin")), header);
+    EXPECT_EQ(fileWords(scratch.file("bank03.bin")), (std::vector<std::uint16_t>(4, 0xAAAA)));
+    EXPECT_EQ(directoryListing(scratch.path()), (std::vector<std::string>{"bank02.bin", "bank03.bin"}));
 }
 
 TEST(BinaryWriter, AllocationListingIsAppendedToTheLog) {

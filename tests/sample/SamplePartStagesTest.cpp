@@ -8,6 +8,7 @@
 #include "bank/TuningList.h"
 #include "compiler/CompileJob.h"
 #include "compiler/CompileSettings.h"
+#include "sample/SampleMapText.h"
 #include "sample/SamplePool.h"
 
 #include "image/ImageTestSupport.h"
@@ -93,9 +94,9 @@ TEST_F(SamplePartStagesTest, OversizeSampleIsReportedAndStillPlaced) {
     EXPECT_TRUE(longRecord.mapping.mapped);
     // The first block starts on a block boundary: 16 reserved words first.
     EXPECT_EQ(longRecord.mapping.address, 0x1010);
-    ASSERT_EQ(session->mapList.size(), 2u);
-    EXPECT_EQ(session->mapList[0].name, "long.wav");
-    EXPECT_EQ(session->mapList[0].length, 0x500);
+    ASSERT_EQ(session->mapList.entries().size(), 2u);
+    EXPECT_EQ(session->mapList.entries()[0].name, "long.wav");
+    EXPECT_EQ(session->mapList.entries()[0].length, 0x500);
 
     // The remark about the 8-bit source ends up in the log.
     const std::string log = scratch.file("bank.log");
@@ -147,11 +148,48 @@ TEST_F(SamplePartStagesTest, NoSamplePathReportBeforeTheCheck) {
     EXPECT_FALSE(std::filesystem::exists(log));
 }
 
-TEST_F(SamplePartStagesTest, ParametersOnlyCompilationNeedsTheMapPlacement) {
+TEST_F(SamplePartStagesTest, ParametersOnlyCompilationPlacesTheSamplesFromTheMap) {
     settings.compileMode = compileParameters;
+    addSample("s.wav", test::pcmWav(1, 16, {1, 2, 3, 4}), sixteenBitUse(0, 3));
+    const std::string dir = scratch.file("samples");
+    settings.mapFile = scratch.write("old.map", "s.wav 00 002000 002003 0 2 8 bytes\t" + dir + "\n");
+
+    ASSERT_EQ(stages.readSampleMap(context), stageDone);
+    ASSERT_EQ(image->image.blocks().size(), 1u);
+    EXPECT_EQ(image->image.blocks()[0].type, BlockType::FileBacked);
+    EXPECT_EQ(image->image.blocks()[0].start, 0x2000u);
     ASSERT_EQ(stages.countMissingSamples(context), 0);
-    EXPECT_NE(stages.buildSamplePart(context), 0);
-    EXPECT_NE(job.messages.find("sample map"), std::string::npos);
+    ASSERT_EQ(stages.buildSamplePart(context), stageDone);
+    EXPECT_EQ(stages.unplacedSampleCount(context), 0);
+    EXPECT_EQ(pool.record(pool.findSample(dir + "/s.wav")).mapping.address, 0x2000);
+}
+
+TEST_F(SamplePartStagesTest, MalformedMapIsAnIssueNamingFileAndLine) {
+    settings.compileMode = compileParameters;
+    settings.mapFile = scratch.write("bad.map", "; header\ns.wav 00 0020 00 0 2 0.5\n");
+    EXPECT_NE(stages.readSampleMap(context), stageDone);
+    ASSERT_EQ(diagnostics.issues.count(), 1);
+    EXPECT_EQ(diagnostics.issues.texts()[0],
+              "Map file '" + settings.mapFile + "', line 2: the end 0x0 lies before the start 0x20");
+    EXPECT_TRUE(image->image.blocks().empty());
+}
+
+TEST_F(SamplePartStagesTest, MapOfThePlacedSamplesIsWritten) {
+    addSample("s.wav", test::pcmWav(1, 16, {1, 2, 3, 4}), sixteenBitUse(0, 3));
+    ASSERT_EQ(stages.countMissingSamples(context), 0);
+    ASSERT_TRUE(image->image.setUp("bank", settings.startAddress, settings.endAddress, settings.blockSize,
+                                   settings.targetId, 0));
+    ASSERT_EQ(stages.buildSamplePart(context), stageDone);
+    stages.writeSampleMap(context, context.base + ".map");
+    EXPECT_EQ(scratch.read("bank.map"), mapHeaderLine(context.base + ".map") +
+                                            "s.wav                          00    001000 001003  0000       2     "
+                                            "8 bytes      \t" +
+                                            scratch.file("samples") + "\n");
+    // A map that cannot be written is an issue.
+    stages.writeSampleMap(context, scratch.file("missing-directory/bank.map"));
+    ASSERT_EQ(diagnostics.issues.count(), 1);
+    EXPECT_EQ(diagnostics.issues.texts()[0],
+              "The sample map " + scratch.file("missing-directory/bank.map") + " could not be written.");
 }
 
 } // namespace

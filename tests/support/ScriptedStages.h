@@ -147,9 +147,8 @@ class ScriptedStages final : public StageOperations {
     void writeNotMapped(PipelineContext& context, const std::string& path) override {
         run<void>(script_.writeNotMapped, &StageOperations::writeNotMapped, "writeNotMapped", context, path);
     }
-    StageResult writePartialMap(PipelineContext& context, const std::string& path) override {
-        return run<StageResult>(script_.writePartialMap, &StageOperations::writePartialMap, "writePartialMap",
-                                context, path);
+    void writePartialMap(PipelineContext& context, const std::string& path) override {
+        run<void>(script_.writePartialMap, &StageOperations::writePartialMap, "writePartialMap", context, path);
     }
     NandCheckResult nandPlaybackCheck(PipelineContext& context, const std::string& reportPath) override {
         return run<NandCheckResult>(script_.nandPlaybackCheck, &StageOperations::nandPlaybackCheck,
