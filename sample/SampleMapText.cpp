@@ -36,7 +36,12 @@ bool needsQuotes(std::string_view text) {
 }
 
 std::string quotedWhenSpaced(std::string_view text) {
-    return needsQuotes(text) ? "\"" + std::string(text) + "\"" : std::string(text);
+    if (!needsQuotes(text))
+        return std::string(text);
+    std::string quoted(1, '"');
+    quoted += text;
+    quoted += '"';
+    return quoted;
 }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
