@@ -2,36 +2,12 @@
 // What a compilation has to tell the designer: its issue, information and NAND message lists and the
 // notes of the adaptation to the target, which the logs and reports print.
 
+#include "platform/MessageList.h"
+
 #include <string>
 #include <vector>
 
 namespace vtb {
-
-// One list of messages: each distinct text once, in the order it was first added, with the number of
-// times it was added. A bank with the same problem in many places reports it once.
-class MessageList {
-  public:
-    void add(std::string text) {
-        for (std::size_t index = 0; index < texts_.size(); ++index) {
-            if (texts_[index] == text) {
-                ++additions_[index];
-                return;
-            }
-        }
-        texts_.push_back(std::move(text));
-        additions_.push_back(1);
-    }
-    // Number of distinct texts: what the log prints and counts in its headings.
-    [[nodiscard]] int count() const { return static_cast<int>(texts_.size()); }
-    [[nodiscard]] bool empty() const { return texts_.empty(); }
-    [[nodiscard]] const std::vector<std::string>& texts() const { return texts_; }
-    // How many times the text at `index` of texts() was added.
-    [[nodiscard]] int additions(int index) const { return additions_[static_cast<std::size_t>(index)]; }
-
-  private:
-    std::vector<std::string> texts_;
-    std::vector<int> additions_;
-};
 
 // Lines printed as blocks, every line in the order it was added. The adaptation notes of one instrument
 // start with its name and indent the lines after the first, so two instruments can add the same

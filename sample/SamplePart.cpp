@@ -26,22 +26,6 @@ std::int64_t positiveModulo(std::int64_t value, std::int64_t modulus) {
 
 } // namespace
 
-void SampleMessageList::add(const std::string& text) {
-    for (std::size_t i = 0; i < texts_.size(); ++i) {
-        if (texts_[i] == text) {
-            ++counts_[i];
-            return;
-        }
-    }
-    texts_.push_back(text);
-    counts_.push_back(1);
-}
-
-void SampleMessageList::clear() {
-    texts_.clear();
-    counts_.clear();
-}
-
 std::string samplePackageDirectory(const std::string& dir) {
     const std::size_t bar = dir.find('|');
     return bar == std::string::npos ? dir : dir.substr(0, bar);
@@ -127,7 +111,7 @@ int SamplePart::checkBlockSize(std::optional<std::int64_t> newSize) {
                            formatted("(0x%llx) more than BlockSize (0x%llx)", entry.length(), size));
         blockSize_ = size;
     }
-    return large_.size();
+    return large_.count();
 }
 
 std::int64_t SamplePart::estimateWaste(std::uint64_t startAddress) const {
@@ -220,7 +204,7 @@ void SamplePart::markPlaced(std::size_t index, std::int64_t address, int code) {
 bool SamplePart::writeMissingReport(const std::string& path) const {
     if (missing_.empty())
         return true;
-    std::string text = std::to_string(missing_.size()) + " missing sample data:\n------\n";
+    std::string text = std::to_string(missing_.count()) + " missing sample data:\n------\n";
     for (const std::string& message : missing_.texts())
         text += message + "\n";
     return writeReportFile(path, text);

@@ -6,6 +6,7 @@
 // reports that read only the entries.
 
 #include "kernel/TargetFormat.h"
+#include "platform/MessageList.h"
 #include "sample/SampleEntrySink.h"
 
 #include <cstdint>
@@ -42,21 +43,6 @@ struct SampleEntry {
     [[nodiscard]] bool placed() const { return address >= 0; }
     // Bytes of sample data: 16-bit entries count twice.
     [[nodiscard]] std::int64_t bytes() const { return length() * (sixteenBit() ? 2 : 1); }
-};
-
-// Distinct texts in the order first added, each with the number of times it was added.
-class SampleMessageList {
-  public:
-    void add(const std::string& text);
-    void clear();
-    [[nodiscard]] int size() const { return static_cast<int>(texts_.size()); }
-    [[nodiscard]] bool empty() const { return texts_.empty(); }
-    [[nodiscard]] const std::vector<std::string>& texts() const { return texts_; }
-    [[nodiscard]] int count(int index) const { return counts_[static_cast<std::size_t>(index)]; }
-
-  private:
-    std::vector<std::string> texts_;
-    std::vector<int> counts_;
 };
 
 // One sample directory and the number of entries taken from it.
@@ -114,9 +100,9 @@ class SamplePart final : public SampleEntrySink {
     // Gives the entry its address and placed code; the number of unplaced entries goes down.
     void markPlaced(std::size_t index, std::int64_t address, int code);
 
-    [[nodiscard]] const SampleMessageList& missing() const { return missing_; }
-    [[nodiscard]] const SampleMessageList& large() const { return large_; }
-    [[nodiscard]] const SampleMessageList& remarks() const { return remarks_; }
+    [[nodiscard]] const MessageList& missing() const { return missing_; }
+    [[nodiscard]] const MessageList& large() const { return large_; }
+    [[nodiscard]] const MessageList& remarks() const { return remarks_; }
     [[nodiscard]] const std::vector<SampleDirectoryCount>& directories() const { return directories_; }
 
     // "_Missing.txt" and "_excd.txt": written only when their list is not empty. False when the file
@@ -131,9 +117,9 @@ class SamplePart final : public SampleEntrySink {
     int unplacedCount_ = 0;
     std::int64_t totalBytes_ = 0;
     std::int64_t blockSize_ = defaultBlockSize;
-    SampleMessageList missing_;
-    SampleMessageList large_;
-    SampleMessageList remarks_;
+    MessageList missing_;
+    MessageList large_;
+    MessageList remarks_;
     std::vector<SampleDirectoryCount> directories_;
     int target_ = targetSNDD;
     int nandType_ = nandNone;

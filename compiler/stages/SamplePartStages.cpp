@@ -53,7 +53,7 @@ void SamplePartStages::ensureChecked(const CompileSettings& settings) {
 
 int SamplePartStages::countMissingSamples(const PipelineContext& context) {
     ensureChecked(context.settings);
-    return static_cast<int>(session_.part.missing().size());
+    return static_cast<int>(session_.part.missing().count());
 }
 
 void SamplePartStages::writeMissingSamples(const PipelineContext&, const std::string& path) const {

@@ -77,7 +77,7 @@ TEST(SamplePartTest, BlockSizeChecksListTheLongerEntries) {
     SamplePart part;
     // Longer than the default block size of 0x1000000 frames already when added.
     part.addEntry(request("huge.wav", "/s", 0, 0x1000000, mono16));
-    ASSERT_EQ(part.large().size(), 1);
+    ASSERT_EQ(part.large().count(), 1);
     EXPECT_EQ(part.large().texts()[0],
               "/s 'huge.wav' has length (0x1000001) more than blocksize (0x1000000)");
 

@@ -149,7 +149,7 @@ TEST_F(SamplePlacementTest, PageAndEightBitSourceUsedAsSixteenBits) {
     EXPECT_EQ(pool.record(index).mapping.address, 0x123456);
     EXPECT_EQ(pool.record(index).mapping.page, 4); // 0x123456 >> 18
     EXPECT_EQ(test::stagedWords(image, 0x123456, 2), (std::vector<std::uint16_t>{0x0300, 0xFF00}));
-    ASSERT_EQ(part.remarks().size(), 1);
+    ASSERT_EQ(part.remarks().count(), 1);
     EXPECT_EQ(part.remarks().texts()[0],
               "Warning! 'low.wav' {" + sampleDir() +
                   "} is 8 bits definition data, used in instrument as 16 bits: Check this point!");
@@ -198,9 +198,9 @@ TEST_P(SampleTailTest, FramesBeyondTheFileAreFilled) {
     ASSERT_EQ(place(), 0);
     EXPECT_EQ(test::stagedWords(image, 0x1000 + 9, c.tail.size()), c.tail);
     if (c.remark.empty()) {
-        EXPECT_EQ(part.remarks().size(), 0);
+        EXPECT_EQ(part.remarks().count(), 0);
     } else {
-        ASSERT_EQ(part.remarks().size(), 1);
+        ASSERT_EQ(part.remarks().count(), 1);
         EXPECT_EQ(part.remarks().texts()[0], c.remark + " for 'short.wav' {" + sampleDir() + "}");
     }
 }
@@ -262,7 +262,7 @@ TEST_F(SamplePlacementTest, EntryLongerThanTheBlockSizeRunsIntoTheNextBlock) {
     addEntry("long.wav", index, 0, 0x4FF, src16out16);
     // Two blocks of 0x400 words with 16 reserved words at each boundary.
     setUpImage(targetSNDD, 0x1000, 0x1800, 0x400);
-    EXPECT_EQ(part.large().size(), 1);
+    EXPECT_EQ(part.large().count(), 1);
 
     ASSERT_EQ(place(), 0);
     EXPECT_EQ(entryNamed("long.wav").address, 0x1010);
@@ -351,7 +351,7 @@ TEST_F(SamplePlacementTest, SndfPeakNormalisationAppliesAcrossChunks) {
               (std::vector<std::uint16_t>{0x3FC0, 0xC000, 0xC040}));
     // Frame 29999 holds 47.
     EXPECT_EQ(test::stagedWords(image, address + 29999, 2), (std::vector<std::uint16_t>{0x0BC0, 0}));
-    EXPECT_EQ(part.remarks().size(), 0);
+    EXPECT_EQ(part.remarks().count(), 0);
 }
 
 } // namespace
