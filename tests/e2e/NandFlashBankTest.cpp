@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,30 @@ std::vector<std::int16_t> tone(int frames) {
     for (int i = 0; i < frames; ++i)
         samples.push_back(static_cast<std::int16_t>(0x100 + i));
     return samples;
+}
+
+// The filler in front of a sample puts its start and its page-crossing loop where the chip can stream
+// them: the start not in the last 24 words of a page, the loop starting in the first half of its page and
+// ending in the last 25 words of a half page.
+TEST_P(NandFlashBankTest, SamplesAndLoopsSitOnPlayablePagePositions) {
+    writeWav16("a.wav", tone(3000));
+    writeInstrument("inst", "N", {{1, 127, "a.wav", "Mono", 16, "Forward", 100, 2999}});
+    writeBank("SNDF", {{"N", "inst", 0, 0}}, {}, settings());
+
+    ASSERT_TRUE(compile()) << output(".log");
+    const std::vector<std::uint16_t> words = binaryWords();
+    const std::vector<std::uint16_t> firstFrames = {0x100, 0x101, 0x102, 0x103};
+    const auto at = std::search(words.begin(), words.end(), firstFrames.begin(), firstFrames.end());
+    ASSERT_NE(at, words.end());
+    const std::uint64_t start = bankStart + static_cast<std::uint64_t>(at - words.begin());
+    const std::uint64_t page = memory() == "NAND 2k" ? 1024 : 2048;
+    const std::uint64_t half = page / 2;
+    EXPECT_LE(start % page, page - 24) << std::hex << start;
+    const std::uint64_t loopStart = start + 100;
+    const std::uint64_t loopEnd = start + 2999;
+    ASSERT_GT(loopEnd / page, loopStart / page) << "the loop crosses a page";
+    EXPECT_LE(loopStart % page, half) << std::hex << loopStart;
+    EXPECT_TRUE((loopEnd + 1) % half == 0 || loopEnd % half >= half - 25) << std::hex << loopEnd;
 }
 
 TEST_P(NandFlashBankTest, BankWithOneUsePerSampleBuildsWithoutReport) {
