@@ -5,7 +5,10 @@ TSAN_DIR       ?= build-tsan
 JOBS           ?= $(shell nproc)
 DEMO_BANK      ?= examples/demo/demo.vtb
 
-.PHONY: deps build demo test test-asan test-tsan clean
+FUZZ_DIR       ?= build-fuzz
+FUZZ_SECONDS   ?= 60
+
+.PHONY: deps build demo test test-asan test-tsan fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -36,5 +39,13 @@ test-tsan: deps
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target entry_race_test
 	@cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L race
 
+# Every libFuzzer target (clang), each run FUZZ_SECONDS from a corpus seeded with the test fixtures.
+# Not part of `make test`.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVTB_FUZZ=ON -DVTB_SANITIZE=ON -DVTB_BUILD_GUI=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@bash scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) $(FUZZ_DIR)
