@@ -37,9 +37,4 @@ void CompilerStages::writeSampleMap(PipelineContext& context, const std::string&
     context.job.messages += "The sample map " + path + " is not written by this build.\n";
 }
 
-bool importLegacyInstrument(const std::string& legacyPath, std::string& message) {
-    message = "'" + legacyPath + "' - Legacy instruments (.sbi/.sai) cannot be imported yet";
-    return false;
-}
-
 } // namespace vtb

@@ -1,6 +1,5 @@
 #pragma once
-// Stand-ins for the operations of later building steps: reading and writing sample maps and the import
-// of legacy instruments.
+// Stand-ins for the operations of later building steps: reading and writing sample maps.
 // Each one skips with a line in the job's messages or stops the compilation saying what this build
 // lacks; each is replaced by the real operation when it is built, without a change to the driver.
 
@@ -13,8 +12,5 @@ namespace vtb {
 
 // Places the samples of a parameters-only compilation from the map of an earlier one.
 [[nodiscard]] StageResult placeFromMap(PipelineContext& context);
-
-// Imports a legacy instrument (".sbi"/".sai"); false with the reason in `message` when it cannot.
-[[nodiscard]] bool importLegacyInstrument(const std::string& legacyPath, std::string& message);
 
 } // namespace vtb

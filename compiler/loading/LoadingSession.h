@@ -53,8 +53,9 @@ class LoadingSession {
     [[nodiscard]] std::string targetFormat() const;
 
     // Finds the instrument `name` in `directory` (".vti", else the legacy ".sbi" and ".sai"), loads and
-    // adapts it and enters its samples in the pool. False when nothing could be loaded: a sound-package
-    // directory, no file, an unreadable file, or a legacy file (whose import is not available yet).
+    // adapts it and enters its samples in the pool. A legacy file is imported (its samples also looked
+    // for in `legacyDirectory`) and saved as name + ".VTI" beside it. False when nothing could be loaded:
+    // a sound-package directory, no file, an unreadable file or a legacy file that cannot be imported.
     // `lastLoadMessage` then says why.
     [[nodiscard]] bool loadInstrumentFile(const std::string& name, const std::string& directory,
                                           const std::string& legacyDirectory, bool keepOwnFormat);
@@ -93,6 +94,10 @@ class LoadingSession {
     [[nodiscard]] const std::string& loadedDirectory() const { return loadedDirectory_; }
 
   private:
+    // Imports `legacyFile` into the document and saves it as `vtiFile` (unless that is empty); false when
+    // the import fails.
+    [[nodiscard]] bool importLegacy(const std::string& legacyFile, const std::string& vtiFile,
+                                    const std::string& extraDirectory);
     // The directories the record keeps for the splits' samples: the host directories the files are
     // found in, as the sample part names them, rather than the texts the document holds.
     void recordHostSampleDirectories(InstrumentSummary& summary) const;
