@@ -60,6 +60,8 @@ class LoadingSession {
     [[nodiscard]] bool loadInstrumentFile(const std::string& name, const std::string& directory,
                                           const std::string& legacyDirectory, bool keepOwnFormat);
     [[nodiscard]] const std::string& lastLoadMessage() const { return lastLoadMessage_; }
+    // What the adaptation of the instrument last loaded changed or found.
+    [[nodiscard]] const ConversionReport& conversionReport() const { return adaptation_.report(); }
     // Whether the last failed load found a legacy instrument file that could not be imported.
     [[nodiscard]] bool lastLoadWasLegacy() const { return lastLoadWasLegacy_; }
 
