@@ -19,6 +19,7 @@ constexpr int lastFmCode = 3071;
 
 // The breakpoints a keyboard table describes itself with.
 constexpr int tableBreakpoints = 6;
+constexpr std::size_t tableBlocks = 4;
 
 // An FM waveform page outside these is not held by the current chips; such a split gets a sine wave.
 constexpr std::array<int, 4> keptWaveformPages{0x2C, 0x2E, 0x0C, 0x0E};
@@ -39,6 +40,8 @@ struct Definition {
     int startNote = 0;
     int endNote = 0;
     int pointer = 0;
+    int minVelocity = 0;
+    int maxVelocity = 0;
 };
 
 // Reads words one block after another; what lies past the end reads as zeros.
@@ -74,7 +77,8 @@ std::vector<Definition> readDefinitions(WordReader& reader, int& firstRep) {
             firstRep = definition.getParameter("Rep");
         definitions.push_back({static_cast<int>(definitions.size()), definition.getParameter("StartNote"),
                                definition.getParameter("EndNote"),
-                               definition.getParameter("Pointer") & 0xFFFF});
+                               definition.getParameter("Pointer") & 0xFFFF, definition.getParameter("MinVel"),
+                               definition.getParameter("MaxVel")});
         // Words that end without a last definition end the list with them.
         if (definition.getParameter("End") != 0 || reader.atEnd())
             return definitions;
@@ -200,24 +204,31 @@ void bindSample(SplitParameterSet& set, int definition, std::span<const LegacySa
     set.unityNote = sample->unityNote;
 }
 
+void storeBreakpoints(SplitParameterSet& set, const std::string& block,
+                      const std::vector<LegacyKeyPoint>& points) {
+    for (int index = 0; index < tableBreakpoints; ++index) {
+        const bool held = index < static_cast<int>(points.size());
+        const auto at = static_cast<std::size_t>(index);
+        setParameter(set, block, "KLIS-Key" + std::to_string(index), held ? points[at].key : -1);
+        setParameter(set, block, "KLIS-Value" + std::to_string(index), held ? points[at].value : 0);
+    }
+}
+
+// The split's tables from its group in the file; the tables the file does not give are flat zero over
+// the split's keys, so that every layer table the document rebuilds runs through the keys in order.
 void storeTables(SplitParameterSet& set, int definition, std::span<const LegacyTableGroup> groups,
                  int firstKey, int lastKey, const KeyboardTableClip& clip) {
     const auto group =
         std::find_if(groups.begin(), groups.end(),
                      [definition](const LegacyTableGroup& entry) { return entry.splitNumber == definition; });
-    if (group == groups.end())
-        return;
-    for (std::size_t number = 0; number < group->tables.size(); ++number) {
+    const std::size_t given = group == groups.end() ? 0 : group->tables.size();
+    for (std::size_t number = 0; number < tableBlocks; ++number) {
         const std::string block = "Kbd(" + std::to_string(number) + ")";
         if (set.block(block) == nullptr)
-            break;
-        const std::vector<LegacyKeyPoint> points = clip(group->tables[number], firstKey, lastKey);
-        for (int index = 0; index < tableBreakpoints; ++index) {
-            const bool held = index < static_cast<int>(points.size());
-            const auto at = static_cast<std::size_t>(index);
-            setParameter(set, block, "KLIS-Key" + std::to_string(index), held ? points[at].key : -1);
-            setParameter(set, block, "KLIS-Value" + std::to_string(index), held ? points[at].value : 0);
-        }
+            continue;
+        storeBreakpoints(set, block,
+                         number < given ? clip(group->tables[number], firstKey, lastKey)
+                                        : std::vector<LegacyKeyPoint>{{firstKey, 0}, {lastKey, 0}});
     }
 }
 
@@ -247,7 +258,12 @@ LegacyFindings decodeLegacyWords(InstrumentCompiler& compiler, TargetFormat form
             if (algorithm.empty())
                 continue;
             compiler.addSplit(layer, split, algorithm, definition.startNote, definition.endNote);
-            SplitParameterSet& set = *compiler.splitSet(compiler.globalSplitIndex(layer, split));
+            const int global = compiler.globalSplitIndex(layer, split);
+            SplitParameterSet& set = *compiler.splitSet(global);
+            // The velocities the chip played the split at; a new split's range would leave it silent.
+            SplitDefinition& added = *compiler.splitDefinition(global);
+            (void)added.setRangeParameter("MinVel", definition.minVelocity);
+            (void)added.setRangeParameter("MaxVel", definition.maxVelocity);
             ++split;
 
             // The definition's StartNote is the key below the split's range.

@@ -116,6 +116,8 @@ TEST_F(LegacyImportTest, SbiFileIsImportedSavedAsVtiAndCompiled) {
         EXPECT_EQ(value(split.layer, split.split, "", "Algorithm"), split.algorithm);
         EXPECT_EQ(value(split.layer, split.split, "", "StartNote"), split.startNote);
         EXPECT_EQ(value(split.layer, split.split, "", "EndNote"), split.endNote);
+        // The velocities the definitions give (1..127), not the empty range of a new compiler split.
+        EXPECT_EQ(value(split.layer, split.split, "", "MaxVel"), "127");
     }
 
     // Rate and unity note from the WAV file; the .SMP sample converted and played as WAV.
