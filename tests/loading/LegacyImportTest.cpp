@@ -1,8 +1,9 @@
 // Legacy binary instruments (".sbi", ".sai") found by the loader where no VTI file exists: imported,
 // adapted, saved as a VTI file beside them and compiled. The files are laid out word by word below.
 
-#include "compiler/loading/LoadingSession.h"
 #include "instrument/LegacyImport.h"
+#include "compiler/loading/LoadingSession.h"
+#include "instrument/TargetAdaptation.h"
 #include "platform/FileQueries.h"
 
 #include "support/LegacyInstrumentBytes.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,9 +40,9 @@ constexpr int sampleCountsWord = 0x000C;
 // One envelope: its first word, then segments up to the one with code 3 (bits 14..13).
 const std::vector<int> kEnvelope{0x3F00, 0x1FE3, 0x5FE3, 0x605A};
 
-// A "Sample" split's area of 27 words: header, envelope, then MA1(Fc), MA1(Vol), MA2(Freq), MA2(Loop),
-// MB(Start), MB(End|FxMix) (the effect sends in its word 1: left bits 9..5, right bits 4..0), MY(Q),
-// MY(FiltIn), MY(Mix).
+// An SNDB "Sample" split's area of 27 words: header, envelope, then MA1(Fc), MA1(Vol), MA2(Freq),
+// MA2(Loop), MB(Start), MB(End|FxMix) (SNDB's 32-bit transfers take three words each; the effect sends
+// are in word 1 of MB(End|FxMix): left bits 9..5, right bits 4..0), MY(Q), MY(FiltIn), MY(Mix).
 std::vector<int> sampleArea(int fxSends = 0) {
     std::vector<int> words{0x0000, sampleHeaderWord, 0x0000, sampleCountsWord};
     words.insert(words.end(), kEnvelope.begin(), kEnvelope.end());
@@ -49,15 +51,24 @@ std::vector<int> sampleArea(int fxSends = 0) {
     return words;
 }
 
+// The same for SNDA (24 words): its 16-bit transfers take two words each.
+std::vector<int> sndaSampleArea() {
+    std::vector<int> words{0x0000, sampleHeaderWord, 0x0000, sampleCountsWord};
+    words.insert(words.end(), kEnvelope.begin(), kEnvelope.end());
+    for (int word : {0x0814, 0, 0x0032, 0, 0x0080, 0, 0, 0, 3, 2, 0, 3, 0, 0x0E, 6, 1})
+        words.push_back(word);
+    return words;
+}
+
 // An "FM" split's area of 32 words whose MA2(WFpg) transfer selects waveform page `page`: its Par
-// (22 bits: low 16 in word 0, high 6 in bits 15..10 of word 2) holds the page in bits 16..11.
+// (22 bits: the low 6 in bits 15..10 of word 2, the high 16 in word 0) holds the page in bits 16..11.
 std::vector<int> fmArea(int page) {
     const int par = page << 11;
     std::vector<int> words{0x0000, fmHeaderWord, 0x0000, 0x0000};
     words.insert(words.end(), kEnvelope.begin(), kEnvelope.end());
     for (int word : {0x10, 0, 0x12, 0, 0x10, 0, 0x12, 0})
         words.push_back(word); // MA1(Amp0..3)
-    for (int word : {par & 0xFFFF, 3, (par >> 16) << 10})
+    for (int word : {(par >> 6) & 0xFFFF, 3, (par & 0x3F) << 10})
         words.push_back(word); // MA2(WFpg)
     for (int word : {8, 0, 8, 0, 8, 0, 8, 0, 6, 3, 0, 0, 1})
         words.push_back(word); // MA2(Freq0..3), MB(Phi0), MB(End|FxMix), MY(Mix)
@@ -145,6 +156,156 @@ TEST_F(LegacyImportTest, SbiFileIsImportedSavedAsVtiAndCompiled) {
     EXPECT_GT(session.compileInstrument(nullptr, 0), 0);
     ASSERT_TRUE(session.loadInstrumentFile("Keys", scratch.file("bank"), scratch.file("bank"), false));
     EXPECT_FALSE(session.lastLoadWasLegacy());
+}
+
+TEST_F(LegacyImportTest, SaiSamplesAreFoundInTheExtraDirectoryOrTakenAsMissing) {
+    // Two splits side by side: keys 1..63 play FLUTE.wav (only in the extra directory), 64..127 GONE.wav
+    // (nowhere). Areas at words 6 and 30.
+    const std::string legacy = scratch.write(
+        "inst/Wind.sai",
+        legacyInstrument(
+            legacySampleEntry("FLUTE", "wav", 0) + legacySampleEntry("GONE", "wav", 1), "",
+            join({definition(0, 63, 6), definition(63, 127, 30, true), sndaSampleArea(), sndaSampleArea()})));
+    scratch.write("extra/FLUTE.wav", test::silentPcm16Wav(300, {}, 32000));
+
+    // The compile pipeline imports without `strict`: the missing sample is the pool's to report.
+    ASSERT_TRUE(session.loadInstrumentFile("Wind", scratch.file("inst"), scratch.file("extra"), false))
+        << session.lastLoadMessage();
+    ASSERT_EQ(session.document.layerCount(), 1);
+    ASSERT_EQ(session.document.splitCount(0), 2);
+    EXPECT_EQ(value(0, 0, "Wave", "SamplePath"), scratch.file("extra"));
+    EXPECT_EQ(value(0, 0, "Wave", "SampleRate"), "32000");
+    // No "MidiUnityNote" in the file.
+    EXPECT_EQ(value(0, 0, "Wave", "UnityNote"), "60");
+    EXPECT_EQ(value(0, 1, "Wave", "SampleName"), "GONE.wav");
+    EXPECT_EQ(value(0, 1, "Wave", "SampleRate"), "48000");
+    EXPECT_EQ(value(0, 1, "Wave", "UnityNote"), "60");
+    EXPECT_TRUE(isFile(scratch.file("inst/Wind.VTI")));
+
+    // With `strict` the missing sample fails the import, naming the legacy file.
+    LoadingSession other;
+    other.beginCompilation("SNDA");
+    TargetAdaptation adaptation;
+    std::string message;
+    EXPECT_FALSE(importLegacyInstrument(other.document, other.compiler, adaptation,
+                                        {legacy, true, scratch.file("extra"), ""}, message));
+    EXPECT_NE(message.find(legacy), std::string::npos) << message;
+    EXPECT_NE(message.find("GONE.wav"), std::string::npos) << message;
+}
+
+TEST_F(LegacyImportTest, ExistingVtiFileIsLoadedAndNeverOverwritten) {
+    scratch.write("inst/Wind.sai",
+                  legacyInstrument("", "", join({definition(0, 127, 3, true), sndaSampleArea()})));
+    // Not a readable instrument: the legacy file is imported for this compilation but not saved over it.
+    scratch.write("inst/Wind.vti", "<instrument");
+    ASSERT_TRUE(session.loadInstrumentFile("Wind", scratch.file("inst"), scratch.file("inst"), false));
+    EXPECT_EQ(scratch.read("inst/Wind.vti"), "<instrument");
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("inst/Wind.VTI")));
+}
+
+// The findings of the decoding and the FM waveform the blocks keep, for the waveform pages and effect
+// sends of a file with a Sample and an FM split.
+struct FindingCase {
+    const char* name;
+    int fmPage;
+    int fxSends;
+    bool waveformReplaced;
+    bool differentSends;
+    int keptPar;
+};
+
+class LegacyFindingsTest : public ::testing::TestWithParam<FindingCase> {};
+
+TEST_P(LegacyFindingsTest, WaveformPagesAndEffectSends) {
+    const FindingCase& item = GetParam();
+    test::ScratchDirectory scratch;
+    const std::string file =
+        scratch.write("Organ.sbi", legacyInstrument("", "",
+                                                    join({definition(0, 59, 6), definition(59, 127, 33, true),
+                                                          sampleArea(item.fxSends), fmArea(item.fmPage)})));
+    InstrumentCompiler compiler;
+    ASSERT_TRUE(compiler.setTargetFormat("SNDB"));
+    LegacyFindings findings;
+    std::string message;
+    ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+    ASSERT_EQ(compiler.totalSplitCount(), 2);
+    EXPECT_EQ(findings.fmWaveformReplaced, item.waveformReplaced);
+    EXPECT_EQ(findings.differentFxSends, item.differentSends);
+    EXPECT_EQ(compiler.splitSet(1)->getBlockParameter("MA2(WFpg)", "Par"), item.keptPar);
+    // SNDB's sample transfers are 32-bit.
+    EXPECT_EQ(compiler.splitSet(0)->getBlockParameter("MB(Start)", "32bit"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LegacyFindingsTest,
+    ::testing::Values(FindingCase{"page2CKept", 0x2C, 0, false, false, 0x2C << 11},
+                      FindingCase{"page0EKept", 0x0E, 0, false, false, 0x0E << 11},
+                      FindingCase{"page10Replaced", 0x10, 0, true, false, 0x216000},
+                      // Left send 3, right send 1; then both 3.
+                      FindingCase{"differentSends", 0x2C, 0x0061, false, true, 0x2C << 11},
+                      FindingCase{"equalSends", 0x2C, 0x0063, false, false, 0x2C << 11}),
+    [](const ::testing::TestParamInfo<FindingCase>& info) { return std::string(info.param.name); });
+
+// Damaged files: each is imported as far as it holds or refused with a message naming it; none crashes,
+// hangs or allocates by a length it declares.
+TEST(LegacyImportDamage, DamagedFilesImportWhatTheyHoldOrNameTheFile) {
+    test::ScratchDirectory scratch;
+    const std::string whole = legacyInstrument(
+        legacySampleEntry("LOW", "wav", 0), legacyTable(0, 0, {{10, 5}, {100, 20}}), threeSplitWords(0x2C));
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool refused;
+    };
+    std::vector<Case> cases{
+        // The whole file read as sample entries: names of binary bytes.
+        {"huge sample list length", "SLIS" + test::legacyU32(0xFFFFFFF0u) + whole.substr(8), true},
+        {"huge word count",
+         whole.substr(0, whole.find("MINS") + 4) + test::legacyU32(0xFFFFFFFEu) +
+             whole.substr(whole.find("MINS") + 8),
+         false},
+        {"negative split numbers",
+         legacyInstrument(legacySampleEntry("LOW", "wav", -1), legacyTable(-5, 0, {{10, 5}}),
+                          threeSplitWords(0x2C)),
+         false},
+        {"pointer past the end", legacyInstrument("", "", definition(0, 127, 0xFFFF, true)), false},
+        {"no last definition", legacyInstrument("", "", {0x0100, 0x7F7F, 0x0003}), false},
+        {"non-ASCII sample name",
+         legacyInstrument(legacySampleEntry("PI\xC4NO", "wav", 0), "", threeSplitWords(0x2C)), true},
+        {"path in a sample name",
+         legacyInstrument(legacySampleEntry("../../x", "wav", 0), "", threeSplitWords(0x2C)), true},
+    };
+    for (std::size_t length = 0; length < whole.size(); length += 7)
+        cases.push_back({"cut at " + std::to_string(length), whole.substr(0, length), false});
+
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string file = scratch.write("Bad.sbi", item.bytes);
+        LoadingSession session;
+        session.beginCompilation("SNDB");
+        TargetAdaptation adaptation;
+        std::string message;
+        const bool imported = importLegacyInstrument(session.document, session.compiler, adaptation,
+                                                     {file, false, "", ""}, message);
+        EXPECT_EQ(imported, !item.refused) << message;
+        if (!imported)
+            EXPECT_NE(message.find(file), std::string::npos) << message;
+        else
+            EXPECT_GE(session.compileInstrument(nullptr, 0), 0);
+    }
+}
+
+TEST(LegacyImportDamage, MissingOrDirectoryPathIsRefused) {
+    test::ScratchDirectory scratch;
+    LoadingSession session;
+    session.beginCompilation("SNDB");
+    TargetAdaptation adaptation;
+    for (const std::string& file : {std::string(), scratch.file("none.sbi"), scratch.path()}) {
+        std::string message;
+        EXPECT_FALSE(importLegacyInstrument(session.document, session.compiler, adaptation,
+                                            {file, false, "", ""}, message));
+        EXPECT_NE(message.find("'" + file + "'"), std::string::npos) << message;
+    }
 }
 
 } // namespace

@@ -51,7 +51,8 @@ inline std::string legacyWords(const std::vector<int>& values) {
 // The whole file: sample list, keyboard tables and instrument words.
 inline std::string legacyInstrument(const std::string& samples, const std::string& tables,
                                     const std::vector<int>& words) {
-    return legacyChunk("SLIS", samples) + legacyChunk("KLIS", tables) + legacyChunk("MINS", legacyWords(words));
+    return legacyChunk("SLIS", samples) + legacyChunk("KLIS", tables) +
+           legacyChunk("MINS", legacyWords(words));
 }
 
 } // namespace vtb::test

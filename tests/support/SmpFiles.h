@@ -15,9 +15,12 @@ inline std::string hex(std::string_view text) {
     int high = -1;
     for (char c : text) {
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         if (digit < 0)
             continue;
         if (high < 0) {
@@ -31,8 +34,8 @@ inline std::string hex(std::string_view text) {
 }
 
 // A legacy sample file holding the samples 1, -2, 0x1234 with the given loop, unity note and rate.
-inline std::string smpFile(std::uint32_t loopStart, std::uint32_t loopEnd, std::uint8_t loopMode, std::uint8_t unityNote,
-                    std::uint32_t rate) {
+inline std::string smpFile(std::uint32_t loopStart, std::uint32_t loopEnd, std::uint8_t loopMode,
+                           std::uint8_t unityNote, std::uint32_t rate) {
     std::string out(82, '\x11');
     out += std::string(30, ' ');
     putU32(out, 3);
