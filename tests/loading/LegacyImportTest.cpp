@@ -24,63 +24,11 @@ using test::legacyInstrument;
 using test::legacySampleEntry;
 using test::legacyTable;
 
-// A split definition (SNDA/SNDB): StartNote (the key below the range) and Rep in word 0, End, EndNote and
-// MaxVel 127 in word 1, the word index of the split's area in word 2.
-std::vector<int> definition(int startNote, int endNote, int pointer, bool last = false, bool rep = false) {
-    return {(startNote << 8) | (rep ? 0x80 : 0), (last ? 0x8000 : 0) | (endNote << 8) | 127, pointer};
-}
-
-// The split header's word 1 (after the rack pointer word): algorithm field, EGNb 3 (one envelope), ModNb 2
-// and KbdNb 4 (no modulator and no table pointer), so one pointer word follows before the block counts.
-constexpr int sampleHeaderWord = 0x0074;
-constexpr int fmHeaderWord = 0x2974; // DoubleSlot and algorithm field 9: FM
-// Block counts: MYNb 3, so the three-stage mixer without "MY(K)".
-constexpr int sampleCountsWord = 0x000C;
-
-// One envelope: its first word, then segments up to the one with code 3 (bits 14..13).
-const std::vector<int> kEnvelope{0x3F00, 0x1FE3, 0x5FE3, 0x605A};
-
-// An SNDB "Sample" split's area of 27 words: header, envelope, then MA1(Fc), MA1(Vol), MA2(Freq),
-// MA2(Loop), MB(Start), MB(End|FxMix) (SNDB's 32-bit transfers take three words each; the effect sends
-// are in word 1 of MB(End|FxMix): left bits 9..5, right bits 4..0), MY(Q), MY(FiltIn), MY(Mix).
-std::vector<int> sampleArea(int fxSends = 0) {
-    std::vector<int> words{0x0000, sampleHeaderWord, 0x0000, sampleCountsWord};
-    words.insert(words.end(), kEnvelope.begin(), kEnvelope.end());
-    for (int word : {0x0814, 0, 0x0032, 0, 0x0080, 0, 0, 0, 3, 0, 2, 0, 0, 3, fxSends, 0, 0x0E, 6, 1})
-        words.push_back(word);
-    return words;
-}
-
-// The same for SNDA (24 words): its 16-bit transfers take two words each.
-std::vector<int> sndaSampleArea() {
-    std::vector<int> words{0x0000, sampleHeaderWord, 0x0000, sampleCountsWord};
-    words.insert(words.end(), kEnvelope.begin(), kEnvelope.end());
-    for (int word : {0x0814, 0, 0x0032, 0, 0x0080, 0, 0, 0, 3, 2, 0, 3, 0, 0x0E, 6, 1})
-        words.push_back(word);
-    return words;
-}
-
-// An "FM" split's area of 32 words whose MA2(WFpg) transfer selects waveform page `page`: its Par
-// (22 bits: the low 6 in bits 15..10 of word 2, the high 16 in word 0) holds the page in bits 16..11.
-std::vector<int> fmArea(int page) {
-    const int par = page << 11;
-    std::vector<int> words{0x0000, fmHeaderWord, 0x0000, 0x0000};
-    words.insert(words.end(), kEnvelope.begin(), kEnvelope.end());
-    for (int word : {0x10, 0, 0x12, 0, 0x10, 0, 0x12, 0})
-        words.push_back(word); // MA1(Amp0..3)
-    for (int word : {(par >> 6) & 0xFFFF, 3, (par & 0x3F) << 10})
-        words.push_back(word); // MA2(WFpg)
-    for (int word : {8, 0, 8, 0, 8, 0, 8, 0, 6, 3, 0, 0, 1})
-        words.push_back(word); // MA2(Freq0..3), MB(Phi0), MB(End|FxMix), MY(Mix)
-    return words;
-}
-
-std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
-    std::vector<int> all;
-    for (const std::vector<int>& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+using test::definition;
+using test::fmArea;
+using test::join;
+using test::sampleArea;
+using test::sndaSampleArea;
 
 // Three splits over the keys 0..59, 60..127 and 30..90 (definition fields): the third overlaps both
 // others and goes into a layer of its own. Areas at words 9 (Sample), 36 (FM) and 68 (Sample).
