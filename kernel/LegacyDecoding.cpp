@@ -70,7 +70,8 @@ class WordReader {
 // The split definitions from word 0 to the one marked as the last.
 std::vector<Definition> readDefinitions(WordReader& reader, int& firstRep) {
     std::vector<Definition> definitions;
-    while (true) {
+    // Words that end without a last definition end the list with them; no words hold no split.
+    while (!reader.atEnd()) {
         SplitDefinition definition;
         reader.load(definition);
         if (definitions.empty())
@@ -79,10 +80,10 @@ std::vector<Definition> readDefinitions(WordReader& reader, int& firstRep) {
                                definition.getParameter("EndNote"),
                                definition.getParameter("Pointer") & 0xFFFF, definition.getParameter("MinVel"),
                                definition.getParameter("MaxVel")});
-        // Words that end without a last definition end the list with them.
-        if (definition.getParameter("End") != 0 || reader.atEnd())
-            return definitions;
+        if (definition.getParameter("End") != 0)
+            break;
     }
+    return definitions;
 }
 
 // The layers the definitions fall into: each goes into the first layer where it keeps the splits in

@@ -62,7 +62,8 @@ class LoadingSession {
     [[nodiscard]] const std::string& lastLoadMessage() const { return lastLoadMessage_; }
     // What the adaptation of the instrument last loaded changed or found.
     [[nodiscard]] const ConversionReport& conversionReport() const { return adaptation_.report(); }
-    // Whether the last failed load found a legacy instrument file that could not be imported.
+    // Whether the last load went to a legacy instrument file (the VTI file was missing or unreadable);
+    // when it failed, `lastLoadMessage` says why the legacy file could not be imported.
     [[nodiscard]] bool lastLoadWasLegacy() const { return lastLoadWasLegacy_; }
 
     // Enters the sample of every "Sample" split of the loaded instrument in the pool with its usage. A

@@ -67,10 +67,10 @@ TEST(LegacyInstrumentFile, DamagedFilesNeverReadPastTheirData) {
         {"cut inside the first header", whole.substr(0, 5), 0, 0, 0},
         {"cut inside the sample entry", whole.substr(0, 8 + 20), 0, 0, 0},
         {"cut inside the words", whole.substr(0, whole.size() - 3), 1, 1, 1},
-        {"sample list longer than the file", legacyChunk("SLIS", "").replace(4, 4, u32(0xFFFFFFFF)) + whole, 2, 0,
+        {"sample list longer than the file", legacyChunk("SLIS", "").replace(4, 4, test::legacyU32(0xFFFFFFFF)) + whole, 2, 0,
          0},
         {"table chunk longer than its list",
-         legacyChunk("SLIS", "") + legacyChunk("KLIS", "KBDT" + u32(1000) + u16(0) + u16(0)) + legacyChunk("MINS", legacyWords({7})),
+         legacyChunk("SLIS", "") + legacyChunk("KLIS", "KBDT" + test::legacyU32(1000) + test::legacyU16(0) + test::legacyU16(0)) + legacyChunk("MINS", legacyWords({7})),
          0, 1, 1},
         {"odd word bytes", legacyChunk("SLIS", "") + legacyChunk("KLIS", "") + legacyChunk("MINS", "\x01\x02\x03"), 0, 0, 1},
     };
