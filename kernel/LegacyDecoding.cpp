@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace vtb {
@@ -161,8 +162,10 @@ void loadBlocks(WordReader& reader, SplitParameterSet& set, const SplitHeader& h
     }
 }
 
+// `compilerFormat` is the format the compiler builds the split for; `ownMixerBlocks` the MYNb its header
+// had before the legacy header was loaded over it.
 void adjustSplit(SplitParameterSet& set, std::string_view algorithm, TargetFormat format,
-                 LegacyFindings& findings) {
+                 std::optional<TargetFormat> compilerFormat, int ownMixerBlocks, LegacyFindings& findings) {
     if (set.getBlockParameter("MB(End|FxMix)", "FxMixLeft") !=
         set.getBlockParameter("MB(End|FxMix)", "FxMixRight"))
         findings.differentFxSends = true;
@@ -178,6 +181,14 @@ void adjustSplit(SplitParameterSet& set, std::string_view algorithm, TargetForma
     const int wide = format == TargetFormat::SNDB ? 1 : 0;
     for (std::string_view block : {"MA2(Loop)", "MB(Start)", "MB(End|FxMix)"})
         setParameter(set, block, "32bit", wide);
+    // The mixer-block count follows the compiler's format (four stages on the newer chips, three on the
+    // older ones), whatever the legacy header said.
+    if (!compilerFormat)
+        return;
+    const bool fourStages = *compilerFormat == TargetFormat::SNDF || *compilerFormat == TargetFormat::SNDD ||
+                            *compilerFormat == TargetFormat::SNDE;
+    if ((fourStages && ownMixerBlocks == 4) || (!fourStages && ownMixerBlocks == threeMixerBlocks))
+        setParameter(set, "SplitHeader", "MYNb", ownMixerBlocks);
 }
 
 void bindSample(SplitParameterSet& set, int definition, std::span<const LegacySampleEntry> samples,
@@ -270,10 +281,11 @@ LegacyFindings decodeLegacyWords(InstrumentCompiler& compiler, TargetFormat form
             // The definition's StartNote is the key below the split's range.
             const int firstKey = std::clamp(definition.startNote + 1, 0, 127);
             const int lastKey = std::clamp(definition.endNote, 0, 127);
+            const int ownMixerBlocks = set.getBlockParameter("SplitHeader", "MYNb");
             reader.seek(static_cast<std::size_t>(definition.pointer));
             reader.load(*set.block("SplitHeader"));
             loadBlocks(reader, set, header, algorithm == "FM", firstKey, lastKey);
-            adjustSplit(set, algorithm, format, findings);
+            adjustSplit(set, algorithm, format, compiler.targetFormat(), ownMixerBlocks, findings);
             if (algorithm == "Sample")
                 bindSample(set, definition.index, samples, findings);
             storeTables(set, definition.index, tables, firstKey, lastKey, clip);

@@ -194,6 +194,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FindingCase{"equalSends", 0x2C, 0x0063, false, false, 0x2C << 11}),
     [](const ::testing::TestParamInfo<FindingCase>& info) { return std::string(info.param.name); });
 
+// The header's mixer-block count follows the compiler's format: three stages for SNDB as the file says,
+// four for SNDF although the file says three.
+TEST(LegacyDecoding, MixerBlockCountFollowsTheCompilersFormat) {
+    test::ScratchDirectory scratch;
+    const std::string file = scratch.write(
+        "Pad.sai", legacyInstrument("", "", join({definition(0, 127, 3, true), sndaSampleArea()})));
+    for (const auto& [target, mixerBlocks] : {std::pair{"SNDB", 3}, std::pair{"SNDF", 4}}) {
+        SCOPED_TRACE(target);
+        InstrumentCompiler compiler;
+        ASSERT_TRUE(compiler.setTargetFormat(target));
+        LegacyFindings findings;
+        std::string message;
+        ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+        ASSERT_EQ(compiler.totalSplitCount(), 1);
+        EXPECT_EQ(compiler.splitSet(0)->getBlockParameter("SplitHeader", "MYNb"), mixerBlocks);
+        // SNDA's sample transfers are 16-bit.
+        EXPECT_EQ(compiler.splitSet(0)->getBlockParameter("MB(Start)", "32bit"), 0);
+    }
+}
+
 // Damaged files: each is imported as far as it holds or refused with a message naming it; none crashes,
 // hangs or allocates by a length it declares.
 TEST(LegacyImportDamage, DamagedFilesImportWhatTheyHoldOrNameTheFile) {
