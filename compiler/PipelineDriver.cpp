@@ -91,12 +91,6 @@ class PipelineRun {
         return stop();
     }
 
-    // An operation that is not part of this build has recorded why; the issue log carries the reason.
-    [[nodiscard]] bool stopNotBuilt() {
-        writeIssueLog();
-        return stop();
-    }
-
     // --- stage 0 -------------------------------------------------------------------------------------
     [[nodiscard]] bool settingsStage() {
         setStage(0);
@@ -426,8 +420,6 @@ class PipelineRun {
         (void)deleteFileIfPresent(outputs().partialMap());
         const std::string nandReport = outputs().nandReport(settings_.nandType);
         switch (stages_.nandPlaybackCheck(context_, nandReport)) {
-        case NandCheckResult::notBuilt:
-            return stopNotBuilt();
         case NandCheckResult::issue:
             diagnostics_.issues.add("NandFlash playback issue! Please check at " + nandReport +
                                     " report file.");

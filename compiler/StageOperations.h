@@ -53,9 +53,6 @@ struct PipelineContext {
 enum StageResult : int {
     stageDone = 0,
     stageAborted = -1,
-    // The operation is not part of this build yet; it has recorded why in the issue list and the
-    // job's messages.
-    stageNotBuilt = -2,
     stageOutputAccessIssue = 17,
 };
 
@@ -65,8 +62,6 @@ enum class NandCheckResult {
     warning,
     // Samples that NAND flash cannot play: the compilation stops.
     issue,
-    // The check is not part of this build yet; it has recorded why.
-    notBuilt,
 };
 
 class StageOperations {

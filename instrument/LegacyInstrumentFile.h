@@ -5,6 +5,8 @@
 // that order whatever their tags say. A file that ends early reads as zeros: the lengths and counts that
 // would lie past its end are taken as they fit, so a truncated or damaged file never reads past its data.
 
+#include "kernel/LegacyDecoding.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,33 +14,15 @@
 
 namespace vtb {
 
-struct LegacySampleEntry {
-    // The index, in the instrument's split list, of the split that plays the sample.
-    int splitNumber = 0;
-    // The 13-byte name up to its first zero, a dot and the 3-byte extension ("PIANO1.SMP").
-    std::string fileName;
-};
-
-struct LegacyKeyPoint {
-    int key = 0;
-    int value = 0;
-};
-
-// The keyboard tables of one split, by table number.
-struct LegacyTableGroup {
-    int splitNumber = 0;
-    std::vector<std::vector<LegacyKeyPoint>> tables;
-};
-
 struct LegacyInstrumentFile {
     std::vector<LegacySampleEntry> samples;
     std::vector<LegacyTableGroup> tableGroups;
     std::vector<std::int16_t> words;
 };
 
-// Reads the three chunks of a legacy instrument held in `bytes`. A keyboard table whose first key is
-// above 0 gets a point (0, first value) in front, one whose last key is below 127 a point (127, last value)
-// at the end.
+// Reads the three chunks of a legacy instrument held in `bytes`; the sample entries carry only their
+// split number and file name. A keyboard table whose first key is above 0 gets a point (0, first value)
+// in front, one whose last key is below 127 a point (127, last value) at the end.
 [[nodiscard]] LegacyInstrumentFile parseLegacyInstrument(std::string_view bytes);
 
 } // namespace vtb

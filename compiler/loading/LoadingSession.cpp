@@ -8,10 +8,13 @@
 #include "instrument/DocumentValues.h"
 #include "instrument/InstrumentLoading.h"
 #include "instrument/InstrumentTuning.h"
+#include "instrument/LegacyImport.h"
 #include "kernel/TargetFormat.h"
 #include "platform/FileQueries.h"
 #include "platform/Paths.h"
 #include "compiler/loading/InstrumentSummaryXml.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <span>
@@ -76,7 +79,6 @@ std::string LoadingSession::targetFormat() const {
 
 bool LoadingSession::loadInstrumentFile(const std::string& name, const std::string& directory,
                                         const std::string& legacyDirectory, bool keepOwnFormat) {
-    (void)legacyDirectory; // the extra sample directory of a legacy import
     lastLoadMessage_.clear();
     lastLoadWasLegacy_ = false;
     unreadableSamples_.clear();
@@ -88,24 +90,39 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
     // The compiler follows the document while it loads and looks its samples up from this directory.
     const std::string previousDirectory = loadedDirectory_;
     loadedDirectory_ = directoryHoldingFile(vti);
-    if (!loadInstrument(document, vti, keepOwnFormat ? ownTargetFormat : std::string_view(),
-                        lastLoadMessage_)) {
-        // A missing file leaves the document (and where it came from) as it was.
-        if (!isFile(vti))
-            loadedDirectory_ = previousDirectory;
-        for (std::string_view extension : {".sbi", ".sai"}) {
-            const std::string legacy = instrumentFile(directory, name, extension);
-            if (isFile(legacy)) {
-                lastLoadWasLegacy_ = true;
-                if (!importLegacyInstrument(legacy, lastLoadMessage_))
-                    return false;
-                registerSamples();
-                return true;
-            }
-        }
-        return false;
+    if (loadInstrument(document, vti, keepOwnFormat ? ownTargetFormat : std::string_view(), lastLoadMessage_)) {
+        registerSamples();
+        return true;
     }
-    registerSamples();
+    // A missing file leaves the document (and where it came from) as it was.
+    const bool vtiExists = isFile(vti);
+    if (!vtiExists)
+        loadedDirectory_ = previousDirectory;
+    // An unreadable VTI file is the designer's to repair: the import is used but never written over it.
+    const std::string savedFile = vtiExists ? std::string() : joinPath(directory, name + ".VTI");
+    for (std::string_view extension : {".sbi", ".sai"}) {
+        const std::string legacy = instrumentFile(directory, name, extension);
+        if (!isFile(legacy))
+            continue;
+        lastLoadWasLegacy_ = true;
+        if (importLegacy(legacy, savedFile, legacyDirectory)) {
+            registerSamples();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LoadingSession::importLegacy(const std::string& legacyFile, const std::string& vtiFile,
+                                  const std::string& extraDirectory) {
+    const LegacyImportRequest request{legacyFile, false, extraDirectory, ""};
+    if (!importLegacyInstrument(document, compiler, adaptation_, request, lastLoadMessage_))
+        return false;
+    loadedDirectory_ = directoryHoldingFile(legacyFile);
+    document.selectSplit(0, 0);
+    // Later compilations load this file instead of importing the legacy one again.
+    if (!vtiFile.empty() && !document.saveInstrument(vtiFile, true))
+        lastLoadMessage_ = fmt::format("'{}' - The imported instrument could not be saved", vtiFile);
     return true;
 }
 

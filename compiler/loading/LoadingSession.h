@@ -3,7 +3,6 @@
 // that every instrument of the bank passes through in turn, and the loading of all registered
 // instruments with their sizes and page estimates.
 
-#include "compiler/PendingOperations.h"
 #include "compiler/loading/DocumentAdapters.h"
 #include "instrument/TargetAdaptation.h"
 #include "compiler/record/CompilationRecord.h"
@@ -53,13 +52,17 @@ class LoadingSession {
     [[nodiscard]] std::string targetFormat() const;
 
     // Finds the instrument `name` in `directory` (".vti", else the legacy ".sbi" and ".sai"), loads and
-    // adapts it and enters its samples in the pool. False when nothing could be loaded: a sound-package
-    // directory, no file, an unreadable file, or a legacy file (whose import is not available yet).
+    // adapts it and enters its samples in the pool. A legacy file is imported (its samples also looked
+    // for in `legacyDirectory`) and saved as name + ".VTI" beside it. False when nothing could be loaded:
+    // a sound-package directory, no file, an unreadable file or a legacy file that cannot be imported.
     // `lastLoadMessage` then says why.
     [[nodiscard]] bool loadInstrumentFile(const std::string& name, const std::string& directory,
                                           const std::string& legacyDirectory, bool keepOwnFormat);
     [[nodiscard]] const std::string& lastLoadMessage() const { return lastLoadMessage_; }
-    // Whether the last failed load found a legacy instrument file that could not be imported.
+    // What the adaptation of the instrument last loaded changed or found.
+    [[nodiscard]] const ConversionReport& conversionReport() const { return adaptation_.report(); }
+    // Whether the last load went to a legacy instrument file (the VTI file was missing or unreadable);
+    // when it failed, `lastLoadMessage` says why the legacy file could not be imported.
     [[nodiscard]] bool lastLoadWasLegacy() const { return lastLoadWasLegacy_; }
 
     // Enters the sample of every "Sample" split of the loaded instrument in the pool with its usage. A
@@ -93,6 +96,10 @@ class LoadingSession {
     [[nodiscard]] const std::string& loadedDirectory() const { return loadedDirectory_; }
 
   private:
+    // Imports `legacyFile` into the document and saves it as `vtiFile` (unless that is empty); false when
+    // the import fails.
+    [[nodiscard]] bool importLegacy(const std::string& legacyFile, const std::string& vtiFile,
+                                    const std::string& extraDirectory);
     // The directories the record keeps for the splits' samples: the host directories the files are
     // found in, as the sample part names them, rather than the texts the document holds.
     void recordHostSampleDirectories(InstrumentSummary& summary) const;

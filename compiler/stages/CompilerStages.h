@@ -1,8 +1,7 @@
 #pragma once
 // The compiler's stage operations: every operation the driver calls, bound to the loading session, the
 // memory image and the sample part of one compilation. Each concern's glue lives in its own file
-// (LoadingStages, ImageStages, SamplePartStages); the operations of later building steps that are not
-// built yet are stand-ins gathered in compiler/PendingOperations.cpp.
+// (LoadingStages, ImageStages, SamplePartStages).
 
 #include "compiler/StageOperations.h"
 #include "compiler/stages/ImageStages.h"

@@ -1,5 +1,7 @@
 #include "instrument/LegacyInstrumentFile.h"
 
+#include "support/LegacyInstrumentBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,42 +11,10 @@
 namespace vtb {
 namespace {
 
-std::string u16(int value) {
-    const auto bits = static_cast<std::uint16_t>(value);
-    return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
-}
-
-std::string u32(std::uint32_t value) {
-    return u16(static_cast<int>(value & 0xFFFF)) + u16(static_cast<int>(value >> 16));
-}
-
-std::string chunk(const std::string& tag, const std::string& payload) {
-    return tag + u32(static_cast<std::uint32_t>(payload.size())) + payload;
-}
-
-// A 36-byte sample entry.
-std::string sampleEntry(const std::string& name, const std::string& extension, int split) {
-    std::string entry = "SAMP" + std::string(4, '\x7F');
-    entry += name + std::string(13 - name.size(), '\0');
-    entry += extension;
-    entry += std::string(10, '\x55');
-    entry += u16(split);
-    return entry;
-}
-
-std::string table(int split, int number, const std::vector<std::pair<int, int>>& points) {
-    std::string payload = u16(split) + u16(number);
-    for (const auto& [key, value] : points)
-        payload += {static_cast<char>(key), static_cast<char>(value)};
-    return chunk("KBDT", payload);
-}
-
-std::string words(const std::vector<int>& values) {
-    std::string payload;
-    for (int value : values)
-        payload += u16(value);
-    return payload;
-}
+using test::legacyChunk;
+using test::legacySampleEntry;
+using test::legacyTable;
+using test::legacyWords;
 
 std::vector<std::pair<int, int>> pointsOf(const std::vector<LegacyKeyPoint>& table) {
     std::vector<std::pair<int, int>> points;
@@ -55,10 +25,10 @@ std::vector<std::pair<int, int>> pointsOf(const std::vector<LegacyKeyPoint>& tab
 
 TEST(LegacyInstrumentFile, ReadsSamplesTablesAndWords) {
     const std::string bytes =
-        chunk("SLIS", sampleEntry("PIANO1", "SMP", 0) + sampleEntry("STRINGS", "wav", -2)) +
-        chunk("KLIS",
-              table(0, 0, {{10, 5}, {100, 20}}) + table(0, 1, {{0, -3}, {127, 4}}) + table(1, 0, {{60, 1}})) +
-        chunk("MINS", words({0x1234, -1, 0x7F00}));
+        legacyChunk("SLIS", legacySampleEntry("PIANO1", "SMP", 0) + legacySampleEntry("STRINGS", "wav", -2)) +
+        legacyChunk("KLIS",
+              legacyTable(0, 0, {{10, 5}, {100, 20}}) + legacyTable(0, 1, {{0, -3}, {127, 4}}) + legacyTable(1, 0, {{60, 1}})) +
+        legacyChunk("MINS", legacyWords({0x1234, -1, 0x7F00}));
     const LegacyInstrumentFile file = parseLegacyInstrument(bytes);
 
     ASSERT_EQ(file.samples.size(), 2u);
@@ -83,8 +53,8 @@ TEST(LegacyInstrumentFile, ReadsSamplesTablesAndWords) {
 // Damaged files read what they hold: nothing past the end, no length taken as given when it would run past
 // the data.
 TEST(LegacyInstrumentFile, DamagedFilesNeverReadPastTheirData) {
-    const std::string whole = chunk("SLIS", sampleEntry("A", "wav", 0)) +
-                              chunk("KLIS", table(0, 0, {{0, 1}})) + chunk("MINS", words({1, 2, 3}));
+    const std::string whole = legacyChunk("SLIS", legacySampleEntry("A", "wav", 0)) +
+                              legacyChunk("KLIS", legacyTable(0, 0, {{0, 1}})) + legacyChunk("MINS", legacyWords({1, 2, 3}));
     struct Case {
         const char* name;
         std::string bytes;
@@ -97,12 +67,12 @@ TEST(LegacyInstrumentFile, DamagedFilesNeverReadPastTheirData) {
         {"cut inside the first header", whole.substr(0, 5), 0, 0, 0},
         {"cut inside the sample entry", whole.substr(0, 8 + 20), 0, 0, 0},
         {"cut inside the words", whole.substr(0, whole.size() - 3), 1, 1, 1},
-        {"sample list longer than the file", chunk("SLIS", "").replace(4, 4, u32(0xFFFFFFFF)) + whole, 2, 0,
+        {"sample list longer than the file", legacyChunk("SLIS", "").replace(4, 4, test::legacyU32(0xFFFFFFFF)) + whole, 2, 0,
          0},
         {"table chunk longer than its list",
-         chunk("SLIS", "") + chunk("KLIS", "KBDT" + u32(1000) + u16(0) + u16(0)) + chunk("MINS", words({7})),
+         legacyChunk("SLIS", "") + legacyChunk("KLIS", "KBDT" + test::legacyU32(1000) + test::legacyU16(0) + test::legacyU16(0)) + legacyChunk("MINS", legacyWords({7})),
          0, 1, 1},
-        {"odd word bytes", chunk("SLIS", "") + chunk("KLIS", "") + chunk("MINS", "\x01\x02\x03"), 0, 0, 1},
+        {"odd word bytes", legacyChunk("SLIS", "") + legacyChunk("KLIS", "") + legacyChunk("MINS", "\x01\x02\x03"), 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,8 +84,8 @@ TEST(LegacyInstrumentFile, DamagedFilesNeverReadPastTheirData) {
 }
 
 TEST(LegacyInstrumentFile, TagsAreNotChecked) {
-    const LegacyInstrumentFile file = parseLegacyInstrument(chunk("slis", sampleEntry("B", "wav", 3)) +
-                                                            chunk("XXXX", "") + chunk("mins", words({9})));
+    const LegacyInstrumentFile file = parseLegacyInstrument(legacyChunk("slis", legacySampleEntry("B", "wav", 3)) +
+                                                            legacyChunk("XXXX", "") + legacyChunk("mins", legacyWords({9})));
     ASSERT_EQ(file.samples.size(), 1u);
     EXPECT_EQ(file.samples[0].splitNumber, 3);
     EXPECT_EQ(file.words, std::vector<std::int16_t>{9});

@@ -3,6 +3,7 @@
 // loader does it: structure first, then every attribute of the root, the layers, the splits and their
 // elements in document order.
 
+#include "instrument/AttributeElements.h"
 #include "instrument/InstrumentLayout.h"
 #include "kernel/InstrumentCompiler.h"
 #include "kernel/InstrumentSource.h"
@@ -14,10 +15,6 @@
 #include <vector>
 
 namespace vtb::test {
-
-inline bool holds(const std::vector<pugi::xml_node>& nodes, pugi::xml_node node) {
-    return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
-}
 
 // The attribute accessor of an instrument document, over a parsed VTI file.
 class XmlInstrument : public InstrumentSource {
@@ -63,43 +60,7 @@ class XmlInstrument : public InstrumentSource {
     pugi::xml_node root_;
 };
 
-// Every element that holds attributes, in document order, with its address as the compiler takes it:
-// visit(node, element, layer, split, subIndex).
-template <typename Visit> void forEachAttributeElement(pugi::xml_node root, Visit visit) {
-    const auto layers = layerNodes(root);
-    visit(root, std::string(), noIndex, noIndex, noIndex);
-    for (pugi::xml_node child : root.children()) {
-        if (holds(layers, child))
-            continue;
-        visit(child, std::string(child.name()), noIndex, noIndex, noIndex);
-        int index = 0;
-        for (pugi::xml_node point : child.children())
-            visit(point, std::string(child.name()), noIndex, noIndex, index++);
-    }
-    for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
-        const pugi::xml_node layerNode = layers[static_cast<std::size_t>(layer)];
-        visit(layerNode, std::string(), layer, noIndex, noIndex);
-        const auto splits = splitNodes(layerNode);
-        int split = 0;
-        for (pugi::xml_node child : layerNode.children()) {
-            if (holds(splits, child)) {
-                visit(child, std::string(), layer, split, noIndex);
-                for (pugi::xml_node element : child.children()) {
-                    visit(element, std::string(element.name()), layer, split, noIndex);
-                    int index = 0;
-                    for (pugi::xml_node segment : element.children())
-                        visit(segment, std::string(element.name()), layer, split, index++);
-                }
-                ++split;
-            } else {
-                visit(child, std::string(child.name()), layer, noIndex, noIndex);
-                int index = 0;
-                for (pugi::xml_node point : child.children())
-                    visit(point, std::string(child.name()), layer, noIndex, index++);
-            }
-        }
-    }
-}
+using vtb::forEachAttributeElement;
 
 // Structure, then every attribute of the root, the layers, the splits and their elements in order.
 inline void compileDocument(InstrumentCompiler& compiler, const XmlInstrument& document,

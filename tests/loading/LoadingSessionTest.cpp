@@ -7,6 +7,7 @@
 #include "instrument/InstrumentDocument.h"
 
 #include "loading/LoadingTestSupport.h"
+#include "support/LegacyInstrumentBytes.h"
 #include "support/ScratchDirectory.h"
 #include "support/WavFiles.h"
 
@@ -35,25 +36,56 @@ class LoadingSessionTest : public ::testing::Test {
     LoadingSession session;
 };
 
+// Legacy instruments of one and of two splits, and one whose sample name the import refuses.
+std::string oneSplitLegacy() {
+    return test::legacyInstrument("", "",
+                                  test::join({test::definition(0, 127, 3, true), test::sampleArea()}));
+}
+std::string twoSplitLegacy() {
+    return test::legacyInstrument("", "",
+                                  test::join({test::definition(0, 63, 6), test::definition(63, 127, 33, true),
+                                              test::sampleArea(), test::sampleArea()}));
+}
+std::string refusedLegacy() {
+    return test::legacyInstrument(test::legacySampleEntry("\x01", "wav", 0), "", {});
+}
+
 TEST_F(LoadingSessionTest, FindsTheInstrumentFileByFormatVtiFirst) {
     struct Case {
         const char* what;
         std::vector<std::pair<const char*, std::string>> files;
         bool loaded;
-        // The legacy file the failure names, empty when none was found.
-        const char* legacyFile;
+        bool legacy;
+        // Splits of the legacy instrument imported.
+        int splits;
+        // The legacy file a failure names, empty when none.
+        const char* refusedFile;
     };
     const std::string good = noiseInstrument("from vti");
     const std::vector<Case> cases{
-        {"vti next to sbi", {{"Piano.vti", good}, {"Piano.sbi", "legacy"}}, true, ""},
-        {"extension in other case", {{"piano.vti", good}}, true, ""},
+        {"vti next to sbi", {{"Piano.vti", good}, {"Piano.sbi", oneSplitLegacy()}}, true, false, 0, ""},
+        {"extension in other case", {{"piano.vti", good}}, true, false, 0, ""},
         {"unreadable vti falls back to sbi",
-         {{"Piano.vti", "<instrument"}, {"Piano.sbi", "legacy"}},
-         false,
-         "Piano.sbi"},
-        {"sai only", {{"Piano.sai", "legacy"}}, false, "Piano.sai"},
-        {"sbi before sai", {{"Piano.sai", "legacy"}, {"Piano.SBI", "legacy"}}, false, "Piano.SBI"},
-        {"nothing", {}, false, ""},
+         {{"Piano.vti", "<instrument"}, {"Piano.sbi", twoSplitLegacy()}},
+         true,
+         true,
+         2,
+         ""},
+        {"sai only", {{"Piano.sai", twoSplitLegacy()}}, true, true, 2, ""},
+        {"sbi before sai",
+         {{"Piano.sai", twoSplitLegacy()}, {"Piano.SBI", oneSplitLegacy()}},
+         true,
+         true,
+         1,
+         ""},
+        {"sai after a refused sbi",
+         {{"Piano.sbi", refusedLegacy()}, {"Piano.sai", twoSplitLegacy()}},
+         true,
+         true,
+         2,
+         ""},
+        {"refused sbi", {{"Piano.sbi", refusedLegacy()}}, false, true, 0, "Piano.sbi"},
+        {"nothing", {}, false, false, 0, ""},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -65,13 +97,17 @@ TEST_F(LoadingSessionTest, FindsTheInstrumentFileByFormatVtiFirst) {
 
         EXPECT_EQ(session.loadInstrumentFile("Piano", directory, directory, false), c.loaded);
         if (c.loaded) {
-            EXPECT_EQ(rootComment(session), "from vti");
+            if (c.legacy) {
+                EXPECT_EQ(session.document.splitCount(0), c.splits);
+            } else {
+                EXPECT_EQ(rootComment(session), "from vti");
+            }
         }
-        EXPECT_EQ(session.lastLoadWasLegacy(), std::string(c.legacyFile) != "");
-        if (std::string(c.legacyFile) != "") {
+        EXPECT_EQ(session.lastLoadWasLegacy(), c.legacy);
+        if (std::string(c.refusedFile) != "") {
             EXPECT_EQ(session.lastLoadMessage(),
-                      "'" + directory + "/" + c.legacyFile +
-                          "' - Legacy instruments (.sbi/.sai) cannot be imported yet");
+                      "'" + directory + "/" + c.refusedFile +
+                          "' - Legacy instrument names a sample file that is not a plain ASCII name");
         }
     }
 }
@@ -232,7 +268,7 @@ class LoadInstrumentsTest : public LoadingSessionTest {
 
 TEST_F(LoadInstrumentsTest, RecordsLoadErrorsAndSizesEveryEntry) {
     scratch.write("lib/Good.vti", noiseInstrument("good"));
-    scratch.write("lib/Old.sbi", "legacy");
+    scratch.write("lib/Old.sbi", refusedLegacy());
     const std::string lib = scratch.file("lib");
     RegistryEntry& good = add("Good", lib);
     RegistryEntry& missing = add("Missing", lib);
@@ -244,11 +280,12 @@ TEST_F(LoadInstrumentsTest, RecordsLoadErrorsAndSizesEveryEntry) {
     request.progress = [this](double value) { progress.push_back(value); };
     EXPECT_EQ(session.loadInstruments(registry, directories, request), 3);
 
-    EXPECT_EQ(registry.loadErrors,
-              (std::vector<std::string>{
-                  "'" + lib + "/Missing' - Error while loading instrument .vti",
-                  "'" + lib + "/Old' - Error while loading instrument .vti",
-                  "'" + lib + "/Old.sbi' - Legacy instruments (.sbi/.sai) cannot be imported yet"}));
+    EXPECT_EQ(
+        registry.loadErrors,
+        (std::vector<std::string>{
+            "'" + lib + "/Missing' - Error while loading instrument .vti",
+            "'" + lib + "/Old' - Error while loading instrument .vti",
+            "'" + lib + "/Old.sbi' - Legacy instrument names a sample file that is not a plain ASCII name"}));
     EXPECT_TRUE(good.loaded);
     EXPECT_GT(good.size, 0);
     EXPECT_FALSE(missing.loaded);

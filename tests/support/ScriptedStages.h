@@ -197,10 +197,8 @@ class ScriptedStages final : public StageOperations {
                 return NandCheckResult::clean;
             case 1:
                 return NandCheckResult::warning;
-            case 2:
-                return NandCheckResult::issue;
             default:
-                return NandCheckResult::notBuilt;
+                return NandCheckResult::issue;
             }
         } else {
             return static_cast<Result>(value);

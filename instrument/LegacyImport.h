@@ -1,0 +1,44 @@
+#pragma once
+// Importing a legacy binary instrument (".sai" for SNDA, ".sbi" for SNDB): its words are decoded into
+// the instrument compiler's blocks, the compiler's reverse translation rebuilds the document from them,
+// the samples are bound to the splits and the result is adapted to a target format.
+
+#include "kernel/LegacyDecoding.h"
+
+#include <string>
+
+namespace vtb {
+
+class InstrumentCompiler;
+class InstrumentDocument;
+class TargetAdaptation;
+
+struct LegacyImportRequest {
+    // The ".sai" or ".sbi" file.
+    std::string file;
+    // A sample file found nowhere fails the import.
+    bool strict = false;
+    // Where sample files are also looked for (empty: only beside the legacy file).
+    std::string extraDirectory;
+    // The format to adapt to; empty adapts to the compiler's target.
+    std::string target;
+};
+
+// Reads the legacy file into `compiler`: finds its sample files (converting ".smp" files to WAV),
+// reads their rate and unity note, and decodes the words. False, with the reason naming the file in
+// `message`, when the file cannot be read, names a sample in other than plain ASCII, spreads its splits
+// over more layers than an instrument can have, or (with `strict`) names a sample found nowhere;
+// `compiler` is then left as it was unless the words had already been decoded.
+[[nodiscard]] bool readLegacyFile(InstrumentCompiler& compiler, const std::string& file, bool strict,
+                                  const std::string& extraDirectory, LegacyFindings& findings,
+                                  std::string& message);
+
+// Imports the legacy file into `document` (which `compiler` follows) and adapts it with `adaptation`,
+// which keeps the decoding's findings in its report. False when reading fails (the document is then
+// unchanged) or, with `strict`, when a sample file was not found (the document is then imported all the
+// same); `message` says why.
+[[nodiscard]] bool importLegacyInstrument(InstrumentDocument& document, InstrumentCompiler& compiler,
+                                          TargetAdaptation& adaptation, const LegacyImportRequest& request,
+                                          std::string& message);
+
+} // namespace vtb

@@ -1,0 +1,42 @@
+// A bank naming an instrument that exists only as a legacy ".sbi" file: the compilation imports it,
+// leaves the imported VTI file beside it and builds the bank from it.
+
+#include "BankFixture.h"
+
+#include "support/LegacyInstrumentBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vtb::test {
+namespace {
+
+class LegacyInstrumentBankTest : public BankFixture {};
+
+TEST_F(LegacyInstrumentBankTest, BankNamingAnSbiInstrumentBuilds) {
+    // One "Sample" split over every key (definition at word 0, its area at word 3) playing TONE.wav,
+    // which lies beside the legacy file.
+    scratch.write("inst/Legacy.sbi", legacyInstrument(legacySampleEntry("TONE", "wav", 0), "",
+                                                      join({definition(0, 127, 3, true), sampleArea()})));
+    std::vector<std::int16_t> tone;
+    for (int i = 0; i < 64; ++i)
+        tone.push_back(static_cast<std::int16_t>(50 * i));
+    writeWav16("TONE.wav", tone, 1, "inst");
+    writeBank("SNDB", {{"Legacy", "inst", 0, 0}});
+
+    ASSERT_TRUE(compile());
+    const std::string vti = scratch.read("inst/Legacy.VTI");
+    EXPECT_NE(vti.find("SampleName=\"TONE.wav\""), std::string::npos) << vti;
+    EXPECT_TRUE(outputExists(".bin"));
+    EXPECT_FALSE(binaryWords().empty());
+
+    // A second compilation reads the VTI file and leaves it as it is.
+    ASSERT_TRUE(compile());
+    EXPECT_EQ(scratch.read("inst/Legacy.VTI"), vti);
+}
+
+} // namespace
+} // namespace vtb::test
