@@ -98,7 +98,13 @@ void FrontendLibraryTest::bankListOnTheCommandLineIsCompiled() {
     QCOMPARE(std::system(generate.toUtf8().constData()), 0);
     QFile list(demo + "/lead.vtl");
     QVERIFY(list.open(QIODevice::WriteOnly));
-    list.write("; the demo's lead, converted from a list\n$format SNDF\n$ins instruments/SineLead.vti, 0, 0\n");
+    list.write("; the demo's lead and two drums, converted from a list\n"
+               "$format SNDF\n"
+               "$ins instruments/SineLead.vti, 0, 0\n"
+               "$drm Kit, 0, 1, 36, 38\n"
+               "$ins drums/Kick.vti, 36\n"
+               "$ins drums/Snare.vti, 38\n"
+               "$end\n");
     list.close();
 
     const QString path = compilationPathFromCommandLine({demo + "/lead.vtl"});
@@ -113,6 +119,7 @@ void FrontendLibraryTest::bankListOnTheCommandLineIsCompiled() {
     QCOMPARE(shown->text(), QStringLiteral("Compilation completed successfully"));
     QVERIFY(QFileInfo::exists(demo + "/lead.bin"));
     QVERIFY(QFileInfo::exists(demo + "/lead.vtb"));
+    QVERIFY(QFileInfo::exists(demo + "/Kit.vtd"));
     shown->close();
 }
 
