@@ -1,5 +1,6 @@
 #include "bank/InstrumentList.h"
 
+#include "compiler/CompileJob.h"
 #include "platform/FileQueries.h"
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
@@ -252,9 +253,13 @@ void InstrumentList::refreshEntries() {
         const std::string_view extension = entryExtension(listNode.name());
         if (extension.empty())
             continue;
-        for (pugi::xml_node entryNode : listNode.children())
+        for (pugi::xml_node entryNode : listNode.children()) {
+            // Every entry may read a file: a compilation asked to stop leaves the rest unrefreshed.
+            if (compileJob_ != nullptr && compileJob_->abortRequested.load(std::memory_order_relaxed))
+                return;
             if (entryNode.type() == pugi::node_element)
                 copyDisplayAttributes(entryNode, entryFile(entryNode, extension));
+        }
     }
 }
 

@@ -74,7 +74,8 @@ bool compileBankFile(const char* utf8Path) {
         // Linux paths are byte strings: the UTF-8 text reaches the file system unchanged.
         // The outputs and the header name the bank by its full path.
         const std::string path = utf8Path != nullptr && *utf8Path != '\0' ? absoluteHostPath(utf8Path) : "";
-        if (isFile(path) && bank.load(path)) {
+        // An abort asked for while the bank loads stops here: the job started with the flag clear.
+        if (isFile(path) && bank.load(path) && !job->abortRequested.load(std::memory_order_relaxed)) {
             job->takeTargetFormatFromBank();
             result = runPipeline(*job, false);
         }

@@ -94,7 +94,8 @@ class PipelineRun {
     // --- stage 0 -------------------------------------------------------------------------------------
     [[nodiscard]] bool settingsStage() {
         setStage(0);
-        job_.abortRequested.store(false, std::memory_order_relaxed);
+        // The flag is not cleared here: the job starts with it clear, and a request made while the bank
+        // loaded must still be heard.
         setProgress(0.0);
         context_.beginTime = localTimeText();
         context_.bankPath = bank().file();

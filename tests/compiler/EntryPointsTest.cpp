@@ -95,6 +95,31 @@ TEST(EntryPointsTest, AbortStopsOnlyTheCompilationItWasAskedFor) {
     EXPECT_TRUE(std::filesystem::exists(scratch.file("bank.bin")));
 }
 
+TEST(EntryPointsTest, AbortWhileTheBankLoadsStopsTheCompilation) {
+    vtb::test::ScratchDirectory scratch;
+    writeCompilableBank(scratch, "bank.vtb");
+    // Many entries whose files are looked for while the bank loads, so that the request below falls
+    // into the loading; wherever it falls, the compilation must stop and write no soundbank.
+    std::string entries;
+    for (int entry = 0; entry < 20000; ++entry)
+        entries += "<Instrument Name=\"absent" + std::to_string(entry) + "\" Path=\".\" Active=\"0\"/>";
+    const std::string bank = scratch.write(
+        "bank.vtb", R"(<soundbank Version="1.05" TargetFormat="SNDD" StartAddress="80000">)"
+                    R"(<InstrumentList MultiSelection="0"><Instrument Name="one" Path="." Active="1"/>)" +
+                        entries + R"(</InstrumentList><DrumsetList MultiSelection="0"/></soundbank>)");
+    std::atomic<bool> compiling{true};
+    std::thread aborter([&compiling] {
+        while (compiling.load() && veltoGetStage() == -1) {
+        }
+        veltoAbortCompilation();
+    });
+    const bool compiled = veltoCompile(bank.c_str());
+    compiling = false;
+    aborter.join();
+    EXPECT_FALSE(compiled);
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("bank.bin")));
+}
+
 TEST(EntryPointsTest, NonAsciiPathReachesTheFileSystem) {
     vtb::test::ScratchDirectory scratch;
     // The bank compiles only when its file is found under this name, and its outputs carry the name.

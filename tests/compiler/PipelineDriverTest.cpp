@@ -215,11 +215,8 @@ TEST_F(PipelineDriverStage3Test, RegistryAndGroupsAsTheLoaderSeesThem) {
 }
 
 TEST_F(PipelineDriverStage3Test, AbortDuringTheEntriesTakesEffectWhenStage3Starts) {
-    // Requested before stage 0: the driver clears it.
-    job.abortRequested = true;
     stages.configureSubsystems = [this](PipelineContext&, std::string_view keyword) {
         EXPECT_EQ(keyword, "SNDA");
-        EXPECT_FALSE(job.abortRequested.load());
         // Requested while the entries are read: stages 1 and 2 do not poll.
         job.abortRequested = true;
     };
@@ -230,6 +227,15 @@ TEST_F(PipelineDriverStage3Test, AbortDuringTheEntriesTakesEffectWhenStage3Start
     EXPECT_EQ(registered.size(), 6u);
     EXPECT_NE(job.messages.find("Reading instrument definition ...\n"), std::string::npos);
     EXPECT_EQ(job.messages.find("not available"), std::string::npos);
+}
+
+TEST_F(PipelineDriverStage3Test, AbortRequestedBeforeTheSettingsIsStillHeard) {
+    // Requested while the bank was loading: the driver keeps it and stops when stage 3 starts.
+    job.abortRequested = true;
+    EXPECT_FALSE(compileKitAndPianos());
+    EXPECT_TRUE(stopSeen);
+    EXPECT_EQ(job.stage.load(), 3);
+    EXPECT_TRUE(job.abortRequested.load());
 }
 
 TEST_F(PipelineDriverStage3Test, StaleOutputsAreDeletedExceptTheMapThatIsRead) {
