@@ -110,11 +110,16 @@ bool InstrumentList::load(const std::string& path) {
             return false;
         }
         clearDocument();
-        pugi::xml_node ownRoot = root();
-        for (pugi::xml_attribute attribute : parsedRoot.attributes())
-            ownRoot.append_attribute(attribute.name()).set_value(attribute.value());
-        for (pugi::xml_node child : parsedRoot.children())
-            ownRoot.append_copy(child);
+        // The parsed document becomes the bank's own, under the bank's root name and without what lies
+        // outside the root: moving it instead of copying keeps a large bank in memory once.
+        parsedRoot.set_name(rootTag_.c_str());
+        for (pugi::xml_node outside = parsed.first_child(); outside;) {
+            const pugi::xml_node next = outside.next_sibling();
+            if (outside != parsedRoot)
+                parsed.remove_child(outside);
+            outside = next;
+        }
+        document_ = std::move(parsed);
         file_ = path;
         refreshEntries();
         loaded_ = true;
