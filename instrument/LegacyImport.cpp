@@ -24,8 +24,6 @@
 namespace vtb {
 namespace {
 
-constexpr int fallbackSampleRate = 48000;
-constexpr int fallbackUnityNote = 60;
 constexpr int highestNote = 127;
 
 // Legacy sample names are short DOS names; anything else (bytes above 127, control characters, path

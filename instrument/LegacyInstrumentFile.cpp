@@ -7,7 +7,6 @@
 namespace vtb {
 namespace {
 
-constexpr std::size_t chunkHeaderBytes = 8;
 constexpr std::size_t sampleEntryBytes = 36;
 constexpr std::size_t sampleNameOffset = 8;
 constexpr std::size_t sampleNameBytes = 13;
