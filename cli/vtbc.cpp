@@ -1,6 +1,7 @@
 // vtbc: compiles a bank definition file from the terminal through the library's C interface, on a
 // worker thread, as the GUI does.
 
+#include "cli/InspectCommand.h"
 #include "include/vtblib.h"
 #include "platform/Version.h"
 
@@ -33,6 +34,7 @@ void onInterrupt(int) {
 
 void printUsage(std::ostream& stream) {
     stream << "Usage: vtbc [options] BANK\n"
+              "       vtbc inspect [--json] BANK.bin   print what a compiled image holds\n"
               "Compiles the bank definition file BANK (.vtb) into a soundbank next to it.\n"
               "\n"
               "Options:\n"
@@ -86,6 +88,8 @@ bool isRegularFile(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "inspect")
+        return vtb::runInspectCommand(argc - 2, argv + 2);
     bool quiet = false;
     std::string bankPath;
     bool bankGiven = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The settings of one compilation, read from the root attributes of the bank document.
 
+#include "compiler/image/HeaderFlags.h"
 #include "kernel/TargetFormat.h"
 
 #include <cstdint>
@@ -12,16 +13,6 @@ namespace vtb {
 
 struct Diagnostics;
 class SoundBank;
-
-// Bits of CompileSettings::flags.
-namespace settings_flags {
-inline constexpr std::uint16_t relocatable = 1;
-inline constexpr std::uint16_t no32BitKey = 2;
-inline constexpr std::uint16_t encryption = 4;
-inline constexpr std::uint16_t nandFlash = 8;
-inline constexpr std::uint16_t nandFlash4k = 16;
-inline constexpr std::uint16_t instrumentNames = 32;
-} // namespace settings_flags
 
 // Compile modes.
 inline constexpr int compileParameters = 1;
@@ -42,7 +33,7 @@ struct CompileSettings {
     std::string mapFile;
     // Boundary unit of the target's memory, in words.
     std::uint32_t blockSize = 0x1000000;
-    // Header flag word, see settings_flags.
+    // Header flag word, see settings_flags (compiler/image/HeaderFlags.h).
     std::uint16_t flags = 0;
     // 32 hexadecimal digits as typed, or empty.
     std::string key128;

@@ -1,5 +1,6 @@
 #include "sample/SampleMapText.h"
 
+#include "kernel/TargetFormat.h"
 #include "platform/Paths.h"
 #include "platform/TextNumbers.h"
 #include "sample/SampleFormatCode.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr std::string_view printablePackagePrefix = "infoMAPP";
 constexpr std::string_view packagePrefix = "infoMAP";
 // Addresses read as page × this plus start, before the page size is recomputed.
-constexpr std::uint64_t readPageSize = 0x1000000;
 // Word addresses are 32-bit.
 constexpr std::uint64_t addressLimit = std::uint64_t{1} << 32;
 
@@ -401,6 +401,18 @@ std::size_t growMapNameWidth(std::size_t width, std::string_view name) {
     return name.size() > width ? width + mapNameWidthStep : width;
 }
 
+int samplePageShift(int targetId) {
+    switch (targetId) {
+    case targetSNDA:
+        return 18;
+    case targetSNDB:
+    case targetSNDE:
+        return 22;
+    default:
+        return 24;
+    }
+}
+
 std::string mapEntryLine(const MapLineFields& entry, int pageShift, std::size_t nameWidth) {
     const std::uint64_t pageMask = (std::uint64_t{1} << pageShift) - 1;
     const std::uint64_t start = entry.address & pageMask;
@@ -459,7 +471,7 @@ MapTextContent parseMapText(std::string_view text) {
     for (std::size_t i = 0; i < content.entries.size(); ++i) {
         ReadMapEntry& entry = content.entries[i];
         const std::uint64_t page = placements[i].page;
-        entry.fields.address = page * (pageSize != 0 ? pageSize : readPageSize) + placements[i].start;
+        entry.fields.address = page * (pageSize != 0 ? pageSize : mapReadPageWords) + placements[i].start;
         if (entry.fields.address + static_cast<std::uint64_t>(entry.fields.length) > addressLimit) {
             addProblem(content, entry.line,
                        fmt::format("page 0x{:X} and start 0x{:X} put the sample data beyond the 32-bit word "

@@ -34,6 +34,9 @@ inline constexpr std::size_t mapNameWidthStep = 5;
 // Longest package line that is scrambled; the rest is dropped.
 inline constexpr std::size_t mapPackageLineLimit = 519;
 
+// The word address shift that gives the memory page of a sample on the target (the map's page column).
+[[nodiscard]] int samplePageShift(int targetId);
+
 // The first line of a map file, with the map's own path.
 [[nodiscard]] std::string mapHeaderLine(std::string_view mapPath);
 // The name width after an entry of this name (list order): 5 more when the name is longer.
@@ -52,6 +55,9 @@ struct MapTextProblem {
     int line = 0;
     std::string reason;
 };
+
+// The page unit the reader gives the page column of a map that names only one page.
+inline constexpr std::uint64_t mapReadPageWords = 0x1000000;
 
 struct MapTextContent {
     std::vector<ReadMapEntry> entries;

@@ -183,13 +183,13 @@ std::int64_t SamplePart::prefixWords(const SampleEntry& entry, std::uint64_t wor
     if (!sndf())
         return 0;
     const std::int64_t filler = nandFiller(entry, wordAddress);
-    return filler < 0 ? 2 : filler + 2;
+    return filler < 0 ? sndfSamplePrefixWords : filler + sndfSamplePrefixWords;
 }
 
 std::int64_t SamplePart::prefixReserve() const {
     if (!sndf())
         return 0;
-    return 2 + 2 * halfPage_;
+    return sndfSamplePrefixWords + 2 * halfPage_;
 }
 
 void SamplePart::markPlaced(std::size_t index, std::int64_t address, int code) {

@@ -16,6 +16,9 @@
 
 namespace vtb {
 
+// Words of 0 written in front of every sample's data on SNDF (after any NAND flash filler).
+inline constexpr std::int64_t sndfSamplePrefixWords = 2;
+
 struct SampleEntry {
     std::string name;
     std::string dir;

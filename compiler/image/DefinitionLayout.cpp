@@ -4,6 +4,7 @@
 #include "platform/LittleEndian.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vtb {
 
@@ -37,8 +38,8 @@ std::vector<std::uint16_t> nameArea(std::string_view displayName) {
 
 std::vector<std::uint16_t> emptyInstrumentDefinition(int targetId) {
     if (usesLegacyEmptyDefinition(targetId))
-        return {0x7F7F, 0xFF7F};
-    return {0x0100};
+        return {std::begin(legacyEmptyDefinition), std::end(legacyEmptyDefinition)};
+    return {emptyDefinitionWord};
 }
 
 std::size_t drumsetDefinitionWords(const DrumsetLayout& layout) {
@@ -52,7 +53,7 @@ std::vector<std::uint16_t> drumsetDefinition(const DrumsetLayout& layout, std::u
     const std::size_t slotWords = layout.longForm ? 2 : 1;
     std::vector<std::uint16_t> words;
     words.reserve(drumsetDefinitionWords(layout));
-    words.push_back(layout.longForm ? 0xFFFE : 0xFFFF);
+    words.push_back(layout.longForm ? drumsetLongFormMark : drumsetShortFormMark);
     words.push_back(static_cast<std::uint16_t>((layout.firstKey & 0xFF) | ((layout.lastKey & 0xFF) << 8)));
 
     const std::uint32_t emptyKeyAddress =
@@ -73,14 +74,15 @@ std::vector<std::uint16_t> drumsetDefinition(const DrumsetLayout& layout, std::u
 
     std::vector<std::uint8_t> table = layout.groupTable;
     if (table.size() % 2 != 0)
-        table.push_back(0xFF);
+        table.push_back(groupTableEnd);
     const std::vector<std::uint16_t> tableWords = bytesToWords(table.data(), table.size());
     words.insert(words.end(), tableWords.begin(), tableWords.end());
 
     if (layout.hasEmptyKeyEntry()) {
-        const std::vector<std::uint16_t> empty = usesLegacyEmptyDefinition(layout.targetId)
-                                                     ? std::vector<std::uint16_t>{0x7F7F, 0xFF7F}
-                                                     : std::vector<std::uint16_t>{0x0100, 0x0100};
+        const std::vector<std::uint16_t> empty =
+            usesLegacyEmptyDefinition(layout.targetId)
+                ? std::vector<std::uint16_t>(std::begin(legacyEmptyDefinition), std::end(legacyEmptyDefinition))
+                : std::vector<std::uint16_t>(2, emptyDefinitionWord);
         words.insert(words.end(), empty.begin(), empty.end());
     }
     return words;

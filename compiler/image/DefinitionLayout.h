@@ -16,6 +16,16 @@ namespace vtb {
 // follows them.
 inline constexpr std::size_t nameAreaMaxNameWords = 255;
 
+// First word of a drumset definition: one-word key slots (short form) or two-word ones (long form).
+inline constexpr std::uint16_t drumsetShortFormMark = 0xFFFF;
+inline constexpr std::uint16_t drumsetLongFormMark = 0xFFFE;
+// The byte that ends the exclusion-group table (and pads it to an even length).
+inline constexpr std::uint8_t groupTableEnd = 0xFF;
+// The words of an empty definition and of a drumset's empty-key entry on SNDE, SNDB and SNDA, and the one
+// word that stands for both on the other targets.
+inline constexpr std::uint16_t legacyEmptyDefinition[2] = {0x7F7F, 0xFF7F};
+inline constexpr std::uint16_t emptyDefinitionWord = 0x0100;
+
 // Targets that play the two-word empty definition (0x7F7F, 0xFF7F); the others use 0x0100.
 [[nodiscard]] bool usesLegacyEmptyDefinition(int targetId);
 

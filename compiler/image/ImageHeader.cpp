@@ -17,38 +17,6 @@ constexpr std::size_t pathHeadBytes = 41;
 constexpr std::size_t pathTailBytes = 74;
 static_assert(pathHeadBytes + 3 + pathTailBytes == headerPathBytes);
 
-// Byte offsets of the fields of the header's first block, in the order they follow each other.
-namespace first_block {
-constexpr std::size_t magic = 0;         // "Bank"
-constexpr std::size_t startAddress = 4;  // 32-bit word address
-constexpr std::size_t usedEnd = 8;       // 32-bit word address
-constexpr std::size_t blockSize = 12;    // 32-bit words
-constexpr std::size_t pathMagic = 16;    // "CS"
-constexpr std::size_t bankPath = 18;     // headerPathBytes
-constexpr std::size_t bankVersion = 136; // headerVersionBytes
-constexpr std::size_t formatMinor = 142;
-constexpr std::size_t formatMajor = 143;
-constexpr std::size_t flags = 144;       // 16 bits
-constexpr std::size_t targetId = 146;    // four decimal digits
-constexpr std::size_t instrumentMark = 150;
-constexpr std::size_t samplesMark = 151;
-constexpr std::size_t compilerMajor = 152;
-constexpr std::size_t compilerMinor = 153;
-constexpr std::size_t end = 154;
-static_assert(bankPath + headerPathBytes == bankVersion);
-static_assert(bankVersion + headerVersionBytes == formatMinor);
-static_assert(end == headerFirstBlockWords * 2);
-} // namespace first_block
-
-// Byte offsets of the sample part header.
-namespace sample_header {
-constexpr std::size_t magic = 0; // "PCMd"
-constexpr std::size_t sampleStartAddress = 4;
-constexpr std::size_t usedEnd = 8;
-constexpr std::size_t blockSize = 12;
-constexpr std::size_t pathMagic = 16; // "CS"
-} // namespace sample_header
-
 void putText(std::uint8_t* destination, std::string_view text) {
     std::copy(text.begin(), text.end(), destination);
 }
@@ -70,12 +38,12 @@ std::string headerPathField(std::string_view bankPath) {
 
 std::vector<std::uint16_t> headerFirstBlock(const HeaderFields& fields) {
     std::array<std::uint8_t, headerFirstBlockWords * 2> bytes{};
-    using namespace first_block;
-    putText(bytes.data() + magic, "Bank");
+    using namespace header_first_block;
+    putText(bytes.data() + magic, headerMagic);
     putU32LE(bytes.data() + startAddress, fields.startAddress);
     putU32LE(bytes.data() + usedEnd, fields.usedEnd);
     putU32LE(bytes.data() + blockSize, fields.blockSize);
-    putText(bytes.data() + pathMagic, "CS");
+    putText(bytes.data() + pathMagic, headerPathMagic);
     putText(bytes.data() + bankPath, headerPathField(fields.bankPath));
     // The version text is cut to 6 bytes; a shorter one ends with its NUL and zero padding.
     putText(bytes.data() + bankVersion, std::string_view(fields.bankVersion).substr(0, headerVersionBytes));
@@ -83,8 +51,8 @@ std::vector<std::uint16_t> headerFirstBlock(const HeaderFields& fields) {
     bytes[formatMajor] = headerFormatMajor;
     putU16LE(bytes.data() + flags, fields.flags);
     putText(bytes.data() + targetId, fmt::format("{:04}", fields.targetId % 10000));
-    bytes[instrumentMark] = 'I';
-    bytes[samplesMark] = fields.samplesCompiled ? 'S' : '*';
+    bytes[instrumentMark] = instrumentMarkByte;
+    bytes[samplesMark] = fields.samplesCompiled ? samplesCompiledMark : samplesNotCompiledMark;
     bytes[compilerMajor] = compilerVersionMajor;
     bytes[compilerMinor] = compilerVersionMinor;
     return bytesToWords(bytes.data(), bytes.size());
@@ -131,11 +99,11 @@ std::vector<std::uint16_t> buildHeader(const HeaderFields& fields, const MemoryI
 std::vector<std::uint16_t> samplePartHeader(std::uint32_t sampleStartAddress, std::uint32_t usedEnd,
                                             std::uint32_t blockSize) {
     std::array<std::uint8_t, samplePartHeaderWords * 2> bytes{};
-    putText(bytes.data() + sample_header::magic, "PCMd");
+    putText(bytes.data() + sample_header::magic, samplePartHeaderMagic);
     putU32LE(bytes.data() + sample_header::sampleStartAddress, sampleStartAddress);
     putU32LE(bytes.data() + sample_header::usedEnd, usedEnd);
     putU32LE(bytes.data() + sample_header::blockSize, blockSize);
-    putText(bytes.data() + sample_header::pathMagic, "CS");
+    putText(bytes.data() + sample_header::pathMagic, headerPathMagic);
     return bytesToWords(bytes.data(), bytes.size());
 }
 

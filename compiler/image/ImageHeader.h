@@ -34,6 +34,46 @@ inline constexpr std::uint8_t headerFormatMajor = 1;
 inline constexpr std::uint8_t compilerVersionMajor = versionMajor;
 inline constexpr std::uint8_t compilerVersionMinor = versionMinor;
 
+// The texts and marks the header carries.
+inline constexpr std::string_view headerMagic = "Bank";
+inline constexpr std::string_view headerPathMagic = "CS";
+inline constexpr std::string_view samplePartHeaderMagic = "PCMd";
+inline constexpr char instrumentMarkByte = 'I';
+inline constexpr char samplesCompiledMark = 'S';
+inline constexpr char samplesNotCompiledMark = '*';
+
+// Byte offsets of the fields of the header's first block, in the order they follow each other.
+namespace header_first_block {
+inline constexpr std::size_t magic = 0;         // "Bank"
+inline constexpr std::size_t startAddress = 4;  // 32-bit word address
+inline constexpr std::size_t usedEnd = 8;       // 32-bit word address
+inline constexpr std::size_t blockSize = 12;    // 32-bit words
+inline constexpr std::size_t pathMagic = 16;    // "CS"
+inline constexpr std::size_t bankPath = 18;     // headerPathBytes
+inline constexpr std::size_t bankVersion = 136; // headerVersionBytes
+inline constexpr std::size_t formatMinor = 142;
+inline constexpr std::size_t formatMajor = 143;
+inline constexpr std::size_t flags = 144;       // 16 bits
+inline constexpr std::size_t targetId = 146;    // four decimal digits
+inline constexpr std::size_t instrumentMark = 150;
+inline constexpr std::size_t samplesMark = 151;
+inline constexpr std::size_t compilerMajor = 152;
+inline constexpr std::size_t compilerMinor = 153;
+inline constexpr std::size_t end = 154;
+static_assert(bankPath + headerPathBytes == bankVersion);
+static_assert(bankVersion + headerVersionBytes == formatMinor);
+static_assert(end == headerFirstBlockWords * 2);
+} // namespace header_first_block
+
+// Byte offsets of the sample part header.
+namespace sample_header {
+inline constexpr std::size_t magic = 0; // "PCMd"
+inline constexpr std::size_t sampleStartAddress = 4;
+inline constexpr std::size_t usedEnd = 8;
+inline constexpr std::size_t blockSize = 12;
+inline constexpr std::size_t pathMagic = 16; // "CS"
+} // namespace sample_header
+
 struct HeaderFields {
     std::uint32_t startAddress = 0;
     // The word after the data placed in the image.

@@ -4,6 +4,7 @@
 #include "bank/InstrumentRegistry.h"
 #include "kernel/TargetFormat.h"
 #include "compiler/image/DefinitionLayout.h"
+#include "compiler/image/HeaderFlags.h"
 #include "compiler/image/FillWords.h"
 #include "compiler/image/MemoryImage.h"
 
@@ -17,8 +18,6 @@
 namespace vtb {
 
 namespace {
-
-constexpr std::uint16_t instrumentNamesFlag = 32;
 
 enum class Placement { Placed, NotLoaded, Grew, NoRoom, NoPage, WriteError };
 
@@ -40,7 +39,7 @@ class Builder {
     Builder(MemoryImage& image, InstrumentRegistry& registry, DefinitionCompiler& compiler,
             std::uint64_t firstAddress)
         : image_(image), registry_(registry), compiler_(compiler),
-          names_((registry.flags & instrumentNamesFlag) != 0) {
+          names_((registry.flags & settings_flags::instrumentNames) != 0) {
         cursor_ = image_.firstFreeBlockFrom(firstAddress);
     }
 

@@ -17,11 +17,12 @@ int MidiMappingTable::pageTableSize() const {
 
 int MidiMappingTable::length(bool withVariationLists) const {
     const int drumsetCount = static_cast<int>(assignments_.drumsets().size());
-    int length = pageTableSize() + midiProgramCount + 1 + 3 * drumsetCount + 3 + (key32InUse_ ? 1 : 0);
+    int length = mappingDrumsetListIndex(pageTableSize()) + mappingDrumsetWords * drumsetCount +
+                 drumsetListEndWords + (key32InUse_ ? 1 : 0);
     if (withVariationLists) {
         for (const auto& assignments : assignments_.programs()) {
             if (!assignments.empty()) {
-                length += 2 * static_cast<int>(assignments.size()) + 2;
+                length += 2 * static_cast<int>(assignments.size()) + variationListEndWords;
             }
         }
     }
@@ -33,10 +34,11 @@ MidiMappingTable::Words MidiMappingTable::build(const std::vector<std::uint32_t>
     const int tableLength = length(true);
     const int pages = pageTableSize();
     const std::vector<const DrumsetRecord*> drumsetList = assignments_.drumsets();
-    const int drumsetListStart = pages + midiProgramCount + 1;
+    const int drumsetListStart = mappingDrumsetListIndex(pages);
     // The two last of the three words ending the drumset list double as an empty variation list.
-    const int emptyVariationList = drumsetListStart + 3 * static_cast<int>(drumsetList.size()) + 1;
-    const int firstVariationList = emptyVariationList + 2 + (key32InUse_ ? 1 : 0);
+    const int emptyVariationList =
+        drumsetListStart + mappingDrumsetWords * static_cast<int>(drumsetList.size()) + 1;
+    const int firstVariationList = emptyVariationList + variationListEndWords + (key32InUse_ ? 1 : 0);
 
     std::vector<std::uint16_t> table;
     table.reserve(static_cast<std::size_t>(tableLength));
@@ -51,7 +53,7 @@ MidiMappingTable::Words MidiMappingTable::build(const std::vector<std::uint32_t>
         const int listIndex = assignments.empty() ? emptyVariationList : listPosition;
         table.push_back(static_cast<std::uint16_t>(firstWordAddress + static_cast<std::uint32_t>(listIndex)));
         if (!assignments.empty()) {
-            listPosition += 2 * static_cast<int>(assignments.size()) + 2;
+            listPosition += 2 * static_cast<int>(assignments.size()) + variationListEndWords;
         }
     }
     const auto pageAndVariation = [](const RegistryEntry* entry, int variation) {
@@ -66,7 +68,7 @@ MidiMappingTable::Words MidiMappingTable::build(const std::vector<std::uint32_t>
         table.push_back(pageAndVariation(drumset->entry, drumset->variation));
         table.push_back(addressLow(drumset->entry));
     }
-    table.insert(table.end(), 3, 0xFFFF);
+    table.insert(table.end(), drumsetListEndWords, mappingListEnd);
     if (key32InUse_) {
         table.push_back(0);
     }
@@ -78,7 +80,7 @@ MidiMappingTable::Words MidiMappingTable::build(const std::vector<std::uint32_t>
             table.push_back(pageAndVariation(assignment.entry, assignment.variation));
             table.push_back(addressLow(assignment.entry));
         }
-        table.insert(table.end(), 2, 0xFFFF);
+        table.insert(table.end(), variationListEndWords, mappingListEnd);
     }
     Words result;
     if (static_cast<int>(table.size()) != tableLength) {

@@ -2,6 +2,8 @@
 // The MIDI mapping table of an image: the page table, a variation-list pointer per program, the drumset
 // list and the variation lists, laid out from the program and drumset assignments of the bank map.
 
+#include "bank/BankMap.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +11,21 @@
 
 namespace vtb {
 
-class BankMap;
+// Word indexes of the table: word 0 holds the index of the first variation list, the page table
+// follows, then one variation-list pointer per program, then the drumset list.
+inline constexpr int mappingPageTableIndex = 1;
+[[nodiscard]] constexpr int mappingProgramPointerIndex(int pageTableSize) {
+    return mappingPageTableIndex + pageTableSize;
+}
+[[nodiscard]] constexpr int mappingDrumsetListIndex(int pageTableSize) {
+    return mappingProgramPointerIndex(pageTableSize) + midiProgramCount;
+}
+// A drumset takes three words: program, 256 x page index + variation, definition address.
+inline constexpr int mappingDrumsetWords = 3;
+// Three of these end the drumset list, two each variation list.
+inline constexpr std::uint16_t mappingListEnd = 0xFFFF;
+inline constexpr int drumsetListEndWords = 3;
+inline constexpr int variationListEndWords = 2;
 
 class MidiMappingTable {
   public:

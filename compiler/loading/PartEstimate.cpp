@@ -1,6 +1,7 @@
 #include "compiler/loading/PartEstimate.h"
 
 #include "compiler/image/DefinitionLayout.h"
+#include "compiler/image/HeaderFlags.h"
 
 #include "bank/BankMap.h"
 #include "bank/InstrumentRegistry.h"
@@ -12,9 +13,6 @@
 
 namespace vtb {
 namespace {
-
-// Registry flag that stores the instrument names in the instrument part.
-constexpr std::uint16_t instrumentNamesFlag = 32;
 
 std::uint64_t pageOf(std::uint64_t address) {
     return address >> 16;
@@ -130,7 +128,7 @@ void estimateDrumsetPages(InstrumentRegistry& registry, RegistryEntry& entry, st
     runDrumsetPass(registry, entry, members, first, drumsetFile, sndf, keyCount,
                    {registry.namedPartLength, &RegistryEntry::namedPageEstimate,
                     headerWords + nameAreaEstimate(entry.displayName), true,
-                    (registry.flags & instrumentNamesFlag) != 0});
+                    (registry.flags & settings_flags::instrumentNames) != 0});
 }
 
 } // namespace vtb

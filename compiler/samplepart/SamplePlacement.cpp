@@ -45,18 +45,6 @@ struct Fit {
 
 } // namespace
 
-int samplePageShift(int targetId) {
-    switch (targetId) {
-    case targetSNDA:
-        return 18;
-    case targetSNDB:
-    case targetSNDE:
-        return 22;
-    default:
-        return 24;
-    }
-}
-
 void recordSampleMapping(SamplePool& pool, const SampleEntry& entry, std::uint64_t address, int code,
                          int targetId, int bitScaling) {
     if (entry.poolIndex < 0 || entry.poolIndex >= pool.size())

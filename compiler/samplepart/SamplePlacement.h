@@ -25,9 +25,6 @@ inline constexpr int samplePlacementWriteFailed = 17;
 // Frames of one entry written per chunk at most.
 inline constexpr std::size_t sampleChunkFrames = 24576;
 
-// The word address shift that gives the memory page of a sample on the target.
-[[nodiscard]] int samplePageShift(int targetId);
-
 // Writes where an entry's data lies (address, page, high byte; the right fields for a right channel) and
 // its bit scaling into the entry's pool record, where the instrument compiler reads them.
 void recordSampleMapping(SamplePool& pool, const SampleEntry& entry, std::uint64_t address, int code,
