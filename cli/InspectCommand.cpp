@@ -24,10 +24,11 @@ namespace {
 constexpr std::uintmax_t maxImageBytes = std::uintmax_t{1} << 33;
 
 void printInspectUsage(std::ostream& stream) {
-    stream << "Usage: vtbc inspect [--json] BANK.bin\n"
-              "Prints the header, memory table, MIDI mapping table, definitions, drumsets and, with the\n"
-              "BANK.map beside it, the sample ranges of a compiled soundbank image.\n"
-              "Exit status: 0 readable, 1 damaged (what could be read is printed), 2 bad usage or unreadable.\n";
+    stream
+        << "Usage: vtbc inspect [--json] BANK.bin\n"
+           "Prints the header, memory table, MIDI mapping table, definitions, drumsets and, with the\n"
+           "BANK.map beside it, the sample ranges of a compiled soundbank image.\n"
+           "Exit status: 0 readable, 1 damaged (what could be read is printed), 2 bad usage or unreadable.\n";
 }
 
 // The whole file, or nothing when it is not a regular file of at most `limit` bytes that can be read.

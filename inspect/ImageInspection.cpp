@@ -21,7 +21,6 @@ namespace {
 constexpr std::uint64_t bytesPerWord = 2;
 constexpr int midiValueCount = 128;
 
-
 std::string addressText(std::uint64_t address) {
     return fmt::format("0x{:08X}", address);
 }
@@ -118,7 +117,8 @@ class ImageReader {
 };
 
 bool ImageReader::readHeader() {
-    if (holds(0, headerMagic.size()) && textAt(bytes_, 0, samplePartHeaderMagic.size()) == samplePartHeaderMagic) {
+    if (holds(0, headerMagic.size()) &&
+        textAt(bytes_, 0, samplePartHeaderMagic.size()) == samplePartHeaderMagic) {
         readSampleHeader();
         return false;
     }
@@ -126,7 +126,8 @@ bool ImageReader::readHeader() {
         if (holds(0, headerMagic.size()))
             problem(0, "the image does not begin with \"Bank\" or \"PCMd\": it is not a soundbank image");
         else
-            problem(bytes_.size(), fmt::format("the image ends after {} bytes, inside the header", bytes_.size()));
+            problem(bytes_.size(),
+                    fmt::format("the image ends after {} bytes, inside the header", bytes_.size()));
         return false;
     }
     if (!holds(0, header_first_block::end)) {
@@ -175,9 +176,10 @@ bool ImageReader::readHeader() {
         problem(usedEnd, fmt::format("the end address {} lies before the start address {}",
                                      addressText(read.usedEnd), addressText(read.startAddress)));
     else if ((static_cast<std::uint64_t>(read.usedEnd) - start_) * bytesPerWord > bytes_.size())
-        problem(bytes_.size(), fmt::format("the image ends at {} ({} bytes), before the end address {} its "
-                                           "header gives",
-                                           addressText(endAddress()), bytes_.size(), addressText(read.usedEnd)));
+        problem(bytes_.size(),
+                fmt::format("the image ends at {} ({} bytes), before the end address {} its "
+                            "header gives",
+                            addressText(endAddress()), bytes_.size(), addressText(read.usedEnd)));
     if (bytes_.size() % bytesPerWord != 0)
         problem(bytes_.size() - 1, "the image ends with half a word");
     return true;
@@ -185,8 +187,9 @@ bool ImageReader::readHeader() {
 
 void ImageReader::readSampleHeader() {
     if (!holds(0, samplePartHeaderWords * bytesPerWord)) {
-        problem(bytes_.size(), fmt::format("the image ends after {} bytes, inside the sample part header ({} bytes)",
-                                           bytes_.size(), samplePartHeaderWords * bytesPerWord));
+        problem(bytes_.size(),
+                fmt::format("the image ends after {} bytes, inside the sample part header ({} bytes)",
+                            bytes_.size(), samplePartHeaderWords * bytesPerWord));
         return;
     }
     InspectedSampleHeader header;
@@ -204,14 +207,15 @@ void ImageReader::readMemoryTable() {
     const auto wordOf = [&](std::size_t entry, std::size_t word) {
         return getU16LE(bytes_.data() + tableStart + entry * entryBytes + word * bytesPerWord);
     };
+    const auto longOf = [&](std::size_t entry, std::size_t word) {
+        return getU32LE(bytes_.data() + tableStart + entry * entryBytes + word * bytesPerWord);
+    };
     std::size_t entry = 0;
     for (; entry < memoryTableMaxEntries; ++entry) {
         const int type = wordOf(entry, 0);
         if (type != 1 && type != 2)
             break;
-        account_.memoryTable.push_back(
-            {type, static_cast<std::uint32_t>(wordOf(entry, 1) | wordOf(entry, 2) << 16),
-             static_cast<std::uint32_t>(wordOf(entry, 3) | wordOf(entry, 4) << 16)});
+        account_.memoryTable.push_back({type, longOf(entry, 1), longOf(entry, 3)});
     }
     for (; entry < memoryTableMaxEntries; ++entry) {
         bool unused = true;
@@ -241,7 +245,8 @@ bool ImageReader::readMappingTable() {
     const int fixedWords = mappingDrumsetListIndex(pages);
     for (int index = 0; index < fixedWords; ++index) {
         if (!wordAt(tableAddress_ + static_cast<std::uint64_t>(index))) {
-            problem(bytes_.size(), fmt::format("the image ends inside the MIDI mapping table (at its word {})", index));
+            problem(bytes_.size(),
+                    fmt::format("the image ends inside the MIDI mapping table (at its word {})", index));
             return false;
         }
     }
@@ -260,9 +265,10 @@ bool ImageReader::readDrumsetList(int firstVariationList) {
     const auto offset = [&](int word) { return offsetOf(tableAddress_ + static_cast<std::uint64_t>(word)); };
     for (;;) {
         if (index + mappingDrumsetWords > firstVariationList) {
-            problem(offset(index), fmt::format("the drumset list of the MIDI mapping table runs into its variation "
-                                               "lists (word {}) without its end mark",
-                                               firstVariationList));
+            problem(offset(index),
+                    fmt::format("the drumset list of the MIDI mapping table runs into its variation "
+                                "lists (word {}) without its end mark",
+                                firstVariationList));
             return false;
         }
         const std::optional<std::uint16_t> program = at(index);
@@ -286,16 +292,18 @@ bool ImageReader::readDrumsetList(int firstVariationList) {
         index += mappingDrumsetWords;
     }
     if (at(index + 1) != mappingListEnd || at(index + 2) != mappingListEnd) {
-        problem(offset(index), "the drumset list of the MIDI mapping table does not end with three words 0xFFFF");
+        problem(offset(index),
+                "the drumset list of the MIDI mapping table does not end with three words 0xFFFF");
         return false;
     }
     const int listEnd = index + drumsetListEndWords;
     if (firstVariationList == listEnd + 1) {
         account_.key32Mark = true;
     } else if (firstVariationList != listEnd) {
-        problem(offset(0), fmt::format("the MIDI mapping table places its first variation list at word {}, but its "
-                                       "drumset list ends at word {}",
-                                       firstVariationList, listEnd));
+        problem(offset(0),
+                fmt::format("the MIDI mapping table places its first variation list at word {}, but its "
+                            "drumset list ends at word {}",
+                            firstVariationList, listEnd));
         return false;
     }
     account_.mappingTableWords = static_cast<std::size_t>(firstVariationList);
@@ -315,20 +323,23 @@ void ImageReader::readVariationLists(int firstVariationList) {
         if (list == emptyVariationList_)
             continue;
         if (list < firstVariationList) {
-            problem(offset(static_cast<std::uint64_t>(pointers + program)),
-                    fmt::format("program {} points to word {} of the MIDI mapping table, before its variation "
-                                "lists (word {})",
-                                program, list, firstVariationList));
+            problem(
+                offset(static_cast<std::uint64_t>(pointers + program)),
+                fmt::format("program {} points to word {} of the MIDI mapping table, before its variation "
+                            "lists (word {})",
+                            program, list, firstVariationList));
             continue;
         }
         for (int variationIndex = 0;; ++variationIndex) {
-            const std::uint64_t word = static_cast<std::uint64_t>(list) + 2 * static_cast<std::uint64_t>(variationIndex);
+            const std::uint64_t word =
+                static_cast<std::uint64_t>(list) + 2 * static_cast<std::uint64_t>(variationIndex);
             const std::optional<std::uint16_t> pageAndVariation = at(word);
             const std::optional<std::uint16_t> address = at(word + 1);
             if (!pageAndVariation || !address) {
-                problem(bytes_.size(), fmt::format("the variation list of program {} (word {} of the MIDI mapping "
-                                                   "table) runs past the end of the image",
-                                                   program, list));
+                problem(bytes_.size(),
+                        fmt::format("the variation list of program {} (word {} of the MIDI mapping "
+                                    "table) runs past the end of the image",
+                                    program, list));
                 break;
             }
             if (*pageAndVariation == mappingListEnd && *address == mappingListEnd) {
@@ -336,8 +347,9 @@ void ImageReader::readVariationLists(int firstVariationList) {
                 break;
             }
             if (variationIndex == midiValueCount) {
-                problem(offset(word), fmt::format("the variation list of program {} holds more than {} variations",
-                                                  program, midiValueCount));
+                problem(offset(word),
+                        fmt::format("the variation list of program {} holds more than {} variations", program,
+                                    midiValueCount));
                 break;
             }
             const int variation = *pageAndVariation & 0xFF;
@@ -345,7 +357,8 @@ void ImageReader::readVariationLists(int firstVariationList) {
                 problem(offset(word), fmt::format("program {} names variation {}", program, variation));
                 break;
             }
-            account_.mappings.push_back({program, variation, false, *pageAndVariation >> 8, *address, std::nullopt});
+            account_.mappings.push_back(
+                {program, variation, false, *pageAndVariation >> 8, *address, std::nullopt});
             rowOffsets_.push_back(offset(word));
         }
     }
@@ -376,8 +389,9 @@ bool ImageReader::addDefinition(std::uint32_t address, DefinitionKind kind, std:
                                 std::string_view what) {
     const std::uint64_t partStart = tableAddress_ + account_.mappingTableWords;
     if (address < partStart || address >= endAddress()) {
-        problem(pointerOffset, fmt::format("{} lies at {}, outside the instrument part ({} to {})", what,
-                                           addressText(address), addressText(partStart), addressText(endAddress())));
+        problem(pointerOffset,
+                fmt::format("{} lies at {}, outside the instrument part ({} to {})", what,
+                            addressText(address), addressText(partStart), addressText(endAddress())));
         return false;
     }
     InspectedDefinition definition;
@@ -396,8 +410,8 @@ void ImageReader::readName(InspectedDefinition& definition) {
     const std::uint64_t nameWords = count >> 8;
     if (countAddress < partStart || (count & 0xFF) != 0 || countAddress - partStart < nameWords) {
         problem(offsetOf(countAddress), fmt::format("the name area in front of the definition at {} cannot "
-                                                          "be read",
-                                                          addressText(definition.address)));
+                                                    "be read",
+                                                    addressText(definition.address)));
         return;
     }
     std::string name(textAt(bytes_, offsetOf(countAddress - nameWords), nameWords * bytesPerWord));
@@ -416,7 +430,8 @@ void ImageReader::readDefinitions() {
         if (mapping.drumset)
             readDrumset(mapping, rowOffsets_[row]);
         else
-            addDefinition(*mapping.address, DefinitionKind::Instrument, rowOffsets_[row], mappingName(mapping));
+            addDefinition(*mapping.address, DefinitionKind::Instrument, rowOffsets_[row],
+                          mappingName(mapping));
     }
 }
 
@@ -432,8 +447,8 @@ void ImageReader::readDrumset(const MappingRow& row, std::uint64_t rowOffset) {
     drumset.variation = row.variation;
     const std::uint16_t form = *wordAt(address);
     if (form != drumsetShortFormMark && form != drumsetLongFormMark) {
-        problem(offsetOf(address), fmt::format("{} at {} does not begin with 0xFFFF or 0xFFFE (0x{:04X})", what,
-                                               addressText(address), form));
+        problem(offsetOf(address), fmt::format("{} at {} does not begin with 0xFFFF or 0xFFFE (0x{:04X})",
+                                               what, addressText(address), form));
         return;
     }
     drumset.longForm = form == drumsetLongFormMark;
@@ -445,8 +460,8 @@ void ImageReader::readDrumset(const MappingRow& row, std::uint64_t rowOffset) {
     drumset.firstKey = *keys & 0xFF;
     drumset.lastKey = *keys >> 8;
     if (drumset.lastKey < drumset.firstKey || drumset.lastKey >= midiValueCount) {
-        problem(offsetOf(address + 1), fmt::format("{} has the key range {}..{}", what, drumset.firstKey,
-                                                   drumset.lastKey));
+        problem(offsetOf(address + 1),
+                fmt::format("{} has the key range {}..{}", what, drumset.firstKey, drumset.lastKey));
         return;
     }
     const std::uint64_t keyCount = static_cast<std::uint64_t>(drumset.lastKey - drumset.firstKey + 1);
@@ -460,7 +475,8 @@ void ImageReader::readDrumset(const MappingRow& row, std::uint64_t rowOffset) {
     std::uint64_t position = groupTableStart;
     for (;;) {
         if (!holds(position, 1)) {
-            problem(bytes_.size(), fmt::format("the exclusion-group table of {} runs past the end of the image", what));
+            problem(bytes_.size(),
+                    fmt::format("the exclusion-group table of {} runs past the end of the image", what));
             return;
         }
         const int members = bytes_[position];
@@ -469,16 +485,18 @@ void ImageReader::readDrumset(const MappingRow& row, std::uint64_t rowOffset) {
             break;
         }
         if (members < 2 || members > midiValueCount || drumset.exclusionGroups.size() == midiValueCount) {
-            problem(position, fmt::format("exclusion group {} of {} gives {} members", drumset.exclusionGroups.size(),
-                                          what, members));
+            problem(position, fmt::format("exclusion group {} of {} gives {} members",
+                                          drumset.exclusionGroups.size(), what, members));
             return;
         }
         if (!holds(position + 1, static_cast<std::uint64_t>(members))) {
-            problem(bytes_.size(), fmt::format("the exclusion-group table of {} runs past the end of the image", what));
+            problem(bytes_.size(),
+                    fmt::format("the exclusion-group table of {} runs past the end of the image", what));
             return;
         }
-        std::vector<int> group(bytes_.begin() + static_cast<std::ptrdiff_t>(position + 1),
-                               bytes_.begin() + static_cast<std::ptrdiff_t>(position + 1 + static_cast<std::uint64_t>(members)));
+        std::vector<int> group(
+            bytes_.begin() + static_cast<std::ptrdiff_t>(position + 1),
+            bytes_.begin() + static_cast<std::ptrdiff_t>(position + 1 + static_cast<std::uint64_t>(members)));
         drumset.exclusionGroups.push_back(std::move(group));
         position += 1 + static_cast<std::uint64_t>(members);
     }
@@ -492,8 +510,9 @@ void ImageReader::readDrumset(const MappingRow& row, std::uint64_t rowOffset) {
     for (std::uint64_t slot = 0; slot < keyCount; ++slot) {
         const std::uint64_t slotAddress = address + 2 + slot * slotWords;
         const std::uint32_t low = *wordAt(slotAddress);
-        const std::uint32_t target = drumset.longForm ? (low | static_cast<std::uint32_t>(*wordAt(slotAddress + 1)) << 16)
-                                                      : ((address & 0xFFFF0000u) | low);
+        const std::uint32_t target = drumset.longForm
+                                         ? (low | static_cast<std::uint32_t>(*wordAt(slotAddress + 1)) << 16)
+                                         : ((address & 0xFFFF0000u) | low);
         DrumKeySlot keySlot{drumset.firstKey + static_cast<int>(slot), target, target == emptyKeyEntry};
         hasEmptyKey = hasEmptyKey || keySlot.empty;
         drumset.slots.push_back(keySlot);
@@ -530,15 +549,17 @@ void ImageReader::readMap(std::string_view mapText) {
                           first + static_cast<std::uint64_t>(std::max<std::int64_t>(fields.length, 1)) - 1,
                           fields.code};
         if (account_.header && (range.first < start_ || range.last >= endAddress()))
-            problem(offsetOf(range.first), fmt::format("sample '{}' of the map ({} to {}) lies outside the image "
-                                                       "({} to {})",
-                                                       range.name, addressText(range.first), addressText(range.last),
-                                                       addressText(start_), addressText(endAddress())));
+            problem(offsetOf(range.first),
+                    fmt::format("sample '{}' of the map ({} to {}) lies outside the image "
+                                "({} to {})",
+                                range.name, addressText(range.first), addressText(range.last),
+                                addressText(start_), addressText(endAddress())));
         account_.samples.push_back(std::move(range));
     }
 }
 
-std::optional<std::uint64_t> ImageReader::endOfLastDefinition(std::uint32_t address, DefinitionEnd& end) const {
+std::optional<std::uint64_t> ImageReader::endOfLastDefinition(std::uint32_t address,
+                                                              DefinitionEnd& end) const {
     std::optional<std::uint64_t> samplePart;
     for (const SampleRange& sample : account_.samples)
         if (sample.first > address && (!samplePart || sample.first < *samplePart))

@@ -88,7 +88,9 @@ std::string_view definitionEndName(DefinitionEnd end) {
 
 std::string sampleFormatName(int code) {
     using namespace sampleformat;
-    std::string name = (code & output16) != 0 ? "16-bit" : (code & highByte) != 0 ? "8-bit high" : "8-bit low";
+    std::string name = (code & output16) != 0   ? "16-bit"
+                       : (code & highByte) != 0 ? "8-bit high"
+                                                : "8-bit low";
     if ((code & stereo) != 0)
         name += (code & rightChannel) != 0 ? " right" : " left";
     return name;

@@ -67,7 +67,9 @@ class TextAccount {
     }
 
   private:
-    void line(std::string_view label, std::string_view value) { out_ += fmt::format("  {:<17} {}\n", label, value); }
+    void line(std::string_view label, std::string_view value) {
+        out_ += fmt::format("  {:<17} {}\n", label, value);
+    }
 
     std::string nameAt(std::uint64_t at) const {
         const auto found = definitions_.find(static_cast<std::uint32_t>(at));
@@ -87,7 +89,8 @@ class TextAccount {
         out_ += "Header\n";
         line("target", fmt::format("{} ({})", targetName(header), quoted(header.targetDigits)));
         const std::vector<std::string> flags = headerFlagNames(header.flags);
-        line("flags", fmt::format("0x{:04X}{}{}", header.flags, flags.empty() ? "" : ": ", joined(flags, ", ")));
+        line("flags",
+             fmt::format("0x{:04X}{}{}", header.flags, flags.empty() ? "" : ": ", joined(flags, ", ")));
         line("encryption", encryptionName(header.flags));
         line("start address", address(header.startAddress));
         line("end address", address(header.usedEnd));
@@ -104,8 +107,8 @@ class TextAccount {
         out_ += fmt::format("Memory table: {} entries, {} used\n", inspection_.memoryTableEntries,
                             inspection_.memoryTable.size());
         for (const MemoryTableRow& row : inspection_.memoryTable)
-            out_ += fmt::format("  {:<5} {} + 0x{:X} words\n", memoryTableTypeName(row.type), address(row.start),
-                                row.length);
+            out_ += fmt::format("  {:<5} {} + 0x{:X} words\n", memoryTableTypeName(row.type),
+                                address(row.start), row.length);
     }
 
     void writeMappingTable() {
@@ -118,15 +121,14 @@ class TextAccount {
         if (inspection_.key32Mark)
             out_ += "  32-bit key mark: one free word before the variation lists\n";
         for (const MappingRow& row : inspection_.mappings) {
-            const std::string entry =
-                fmt::format("  {:<8} program {:>3} variation {:>3} -> ", row.drumset ? "drumset" : "", row.program,
-                            row.variation);
+            const std::string entry = fmt::format("  {:<8} program {:>3} variation {:>3} -> ",
+                                                  row.drumset ? "drumset" : "", row.program, row.variation);
             if (row.address)
                 out_ += fmt::format("{}{} (page {}){}\n", entry, address(*row.address), row.pageIndex,
                                     nameAt(*row.address));
             else
-                out_ += fmt::format("{}page {} (beyond the page table), address 0x{:04X}\n", entry, row.pageIndex,
-                                    row.addressLow);
+                out_ += fmt::format("{}page {} (beyond the page table), address 0x{:04X}\n", entry,
+                                    row.pageIndex, row.addressLow);
         }
     }
 
@@ -148,13 +150,15 @@ class TextAccount {
 
     void writeDrumset(const InspectedDrumset& drumset) {
         out_ += fmt::format("Drumset of program {} variation {} at {}{}: keys {}..{}, {} form, {} words\n",
-                            drumset.program, drumset.variation, address(drumset.address), nameAt(drumset.address),
-                            drumset.firstKey, drumset.lastKey, drumset.longForm ? "long" : "short", drumset.words);
+                            drumset.program, drumset.variation, address(drumset.address),
+                            nameAt(drumset.address), drumset.firstKey, drumset.lastKey,
+                            drumset.longForm ? "long" : "short", drumset.words);
         for (const DrumKeySlot& slot : drumset.slots) {
             if (slot.empty)
                 out_ += fmt::format("  key {:>3} -> empty\n", slot.key);
             else
-                out_ += fmt::format("  key {:>3} -> {}{}\n", slot.key, address(slot.address), nameAt(slot.address));
+                out_ += fmt::format("  key {:>3} -> {}{}\n", slot.key, address(slot.address),
+                                    nameAt(slot.address));
         }
         for (std::size_t group = 0; group < drumset.exclusionGroups.size(); ++group) {
             std::vector<std::string> keys;
@@ -167,9 +171,10 @@ class TextAccount {
     void writeSamples() {
         out_ += fmt::format("Sample part (from the map): {} samples\n", inspection_.samples.size());
         for (const SampleRange& sample : inspection_.samples)
-            out_ += fmt::format("  {}..{}  {:<16} {}{}\n", address(sample.first), address(sample.last),
-                                sampleFormatName(sample.code), quoted(sample.name),
-                                sample.dir.empty() ? std::string() : fmt::format(" in {}", quoted(sample.dir)));
+            out_ +=
+                fmt::format("  {}..{}  {:<16} {}{}\n", address(sample.first), address(sample.last),
+                            sampleFormatName(sample.code), quoted(sample.name),
+                            sample.dir.empty() ? std::string() : fmt::format(" in {}", quoted(sample.dir)));
         for (const MapLineProblem& problem : inspection_.mapProblems)
             out_ += fmt::format("  map line {} not read: {}\n", problem.line, problem.reason);
     }

@@ -18,8 +18,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,16 +78,16 @@ void expectDefinitions(const ImageInspection& inspection, const std::vector<Expe
 
 class InspectImageTest : public BankFixture {
   protected:
-    // Two drumsets and two instruments on SNDF, instrument names stored, a 32-bit key (8 digits). Every instrument
-    // has one split on s16.wav (64 mono 16-bit frames).
+    // Two drumsets and two instruments on SNDF, instrument names stored, a 32-bit key (8 digits). Every
+    // instrument has one split on s16.wav (64 mono 16-bit frames).
     void writeTwoDrumsetBank() {
         std::vector<std::int16_t> s16;
         for (int i = 0; i < 64; ++i)
             s16.push_back(static_cast<std::int16_t>(100 * i - 3000));
         writeWav16("s16.wav", s16);
-        for (const auto& [directory, name] : {std::pair{"drums", "Kick"}, std::pair{"drums", "Snare"},
-                                              std::pair{"drums", "Tom"}, std::pair{"inst", "A"},
-                                              std::pair{"inst", "B"}})
+        for (const auto& [directory, name] :
+             {std::pair{"drums", "Kick"}, std::pair{"drums", "Snare"}, std::pair{"drums", "Tom"},
+              std::pair{"inst", "A"}, std::pair{"inst", "B"}})
             writeInstrument(directory, name, {{1, 127, "s16.wav", "Mono", 16, "One shot", 31, 63}});
         writeDrumset("Kit", {{"Kick", 36, "Hats"}, {"Snare", 38, "Hats"}}, {"Hats"});
         writeDrumset("Kit2", {{"Tom", 40, ""}}, {});
@@ -113,8 +113,8 @@ class InspectImageTest : public BankFixture {
 //   free word of the 32-bit key: 64 + 129 + 3*2 + 3 + 1 = 203 (first variation list), + 4 + 4 = 211
 //   words at 0x80000 + 0xE8 = 0x800E8; the instrument part starts at 0x800E8 + 211 = 0x801BB.
 //   Name areas: (c + 1) / 2 name words and the count word: Kick 3, Snare 4, Kit 3, Tom 3, Kit2 3, A 2, B 2.
-//   One-split instrument 47 words (as in the small SNDF bank); Kit: keys 36..38 (K = 3), 2 instruments: 2 + 3 + 4 / 2 + 2 = 9 words;
-//   Kit2: key 40 only, no group: 2 + 1 + 2 / 2 (end byte and its pad) = 4 words.
+//   One-split instrument 47 words (as in the small SNDF bank); Kit: keys 36..38 (K = 3), 2 instruments: 2 + 3
+//   + 4 / 2 + 2 = 9 words; Kit2: key 40 only, no group: 2 + 1 + 2 / 2 (end byte and its pad) = 4 words.
 //   Registry order (drum instruments before their drumset, drumsets before the instruments):
 //   Kick 0x801BB + 3 = 0x801BE; Snare 0x801BE + 47 + 4 = 0x801F1; Kit 0x801F1 + 47 + 3 = 0x80223;
 //   Tom 0x80223 + 9 + 3 = 0x8022F; Kit2 0x8022F + 47 + 3 = 0x80261; A 0x80261 + 4 + 2 = 0x80267;
@@ -122,7 +122,8 @@ class InspectImageTest : public BankFixture {
 //   s16.wav follows: its SNDF prefix of two zero words at 0x802C7, its frames 0..63 at 0x802C9 up to
 //   0x80308; the image ends at 0x80309.
 constexpr std::uint32_t kick = 0x801BE, snare = 0x801F1, kit = 0x80223, tom = 0x8022F, kit2 = 0x80261,
-                        instrumentA = 0x80267, instrumentB = 0x80298, sampleStart = 0x802C9, imageEnd = 0x80309;
+                        instrumentA = 0x80267, instrumentB = 0x80298, sampleStart = 0x802C9,
+                        imageEnd = 0x80309;
 
 TEST_F(InspectImageTest, TwoDrumsetsWithNamesAndA32BitKeyReadAsWorkedOutByHand) {
     compileTwoDrumsetBank();
@@ -162,7 +163,8 @@ TEST_F(InspectImageTest, TwoDrumsetsWithNamesAndA32BitKeyReadAsWorkedOutByHand) 
         bool drumset;
         int program, variation;
         std::uint32_t address;
-    } rows[] = {{true, 10, 0, kit}, {true, 11, 0, kit2}, {false, 0, 0, instrumentA}, {false, 3, 2, instrumentB}};
+    } rows[] = {
+        {true, 10, 0, kit}, {true, 11, 0, kit2}, {false, 0, 0, instrumentA}, {false, 3, 2, instrumentB}};
     for (std::size_t index = 0; index < std::size(rows); ++index) {
         SCOPED_TRACE(index);
         const MappingRow& row = inspection.mappings[index];
@@ -253,7 +255,8 @@ TEST_F(InspectImageTest, JsonParsesAndHoldsTheSameValues) {
     for (std::size_t index = 0; index < definitions.items.size(); ++index) {
         EXPECT_EQ(definitions[index]["address"].integer(), inspection.definitions[index].address);
         EXPECT_EQ(definitions[index]["name"].text, *inspection.definitions[index].name);
-        EXPECT_EQ(definitions[index]["words"].integer(), static_cast<std::int64_t>(*inspection.definitions[index].words));
+        EXPECT_EQ(definitions[index]["words"].integer(),
+                  static_cast<std::int64_t>(*inspection.definitions[index].words));
     }
     const JsonValue& kitSlots = root["drumsets"][0]["slots"];
     ASSERT_EQ(kitSlots.items.size(), 3u);
@@ -277,8 +280,12 @@ TEST_F(InspectImageTest, DamagedImagesSayWhereTheyStopMakingSense) {
             bytes[offset + 1] = static_cast<char>(value >> 8);
         };
     };
-    const auto cut = [](std::size_t length) { return [length](std::string& bytes) { bytes.resize(length); }; };
-    const auto offsetOf = [](std::uint32_t address) { return static_cast<std::size_t>(2 * (address - bankStart)); };
+    const auto cut = [](std::size_t length) {
+        return [length](std::string& bytes) { bytes.resize(length); };
+    };
+    const auto offsetOf = [](std::uint32_t address) {
+        return static_cast<std::size_t>(2 * (address - bankStart));
+    };
     const struct Case {
         const char* what;
         std::function<void(std::string&)> damage;
@@ -288,11 +295,13 @@ TEST_F(InspectImageTest, DamagedImagesSayWhereTheyStopMakingSense) {
     } cases[] = {
         {"not a soundbank", [](std::string& bytes) { bytes.replace(0, 4, "RIFF"); }, false, 0,
          "not a soundbank image"},
-        {"truncated header", cut(100), false, 100, "the image ends after 100 bytes, inside the header's first block"},
+        {"truncated header", cut(100), false, 100,
+         "the image ends after 100 bytes, inside the header's first block"},
         {"header without its second block", cut(300), false, 300, "inside the header (464 bytes)"},
         {"unknown target id", [](std::string& bytes) { bytes.replace(146, 4, "9999"); }, false, 146,
          "unknown target id \"9999\""},
-        {"cut inside the mapping table", cut(500), false, 500, "the image ends inside the MIDI mapping table"},
+        {"cut inside the mapping table", cut(500), false, 500,
+         "the image ends inside the MIDI mapping table"},
         {"cut inside the instrument part", cut(offsetOf(0x80240)), false, offsetOf(0x80240),
          "before the end address 0x00080309"},
         {"drumset list without its end", word(464, 150), false, 464 + 2 * 193,
@@ -300,7 +309,8 @@ TEST_F(InspectImageTest, DamagedImagesSayWhereTheyStopMakingSense) {
         {"first variation list misplaced", word(464, 210), false, 464,
          "places its first variation list at word 210, but its drumset list ends at word 202"},
         {"program pointer past the end", word(464 + 2 * 68, 0xFFF0), false, 1554,
-         "the variation list of program 3 (word 65288 of the MIDI mapping table) runs past the end of the image"},
+         "the variation list of program 3 (word 65288 of the MIDI mapping table) runs past the end of the "
+         "image"},
         {"program pointer into the fixed part", word(464 + 2 * 68, 0x00E8 + 100), false, 464 + 2 * 68,
          "program 3 points to word 100 of the MIDI mapping table, before its variation lists (word 203)"},
         {"page table overflow", word(464 + 2 * 203, 0x4600), false, 464 + 2 * 203,
@@ -354,12 +364,12 @@ TEST(InspectDemoBankTest, TheDemoBankReadsAsWorkedOutByHand) {
     ScratchDirectory scratch;
     const fs::path demo = scratch.file("demo");
     fs::copy(VTB_SOURCE_DIR "/examples/demo", demo, fs::copy_options::recursive);
-    const std::string command = std::string(VTB_DEMO_SAMPLES_TOOL) + " '" + (demo / "samples").string() + "' >/dev/null";
+    const std::string command =
+        std::string(VTB_DEMO_SAMPLES_TOOL) + " '" + (demo / "samples").string() + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     ASSERT_TRUE(compileBankFile((demo / "demo.vtb").string().c_str()));
 
-    const ImageInspection inspection =
-        inspect(scratch.read("demo/demo.bin"), scratch.read("demo/demo.map"));
+    const ImageInspection inspection = inspect(scratch.read("demo/demo.bin"), scratch.read("demo/demo.map"));
     EXPECT_FALSE(inspection.damaged()) << problemList(inspection);
     ASSERT_TRUE(inspection.header);
     EXPECT_EQ(inspection.header->target, TargetFormat::SNDF);
@@ -403,8 +413,17 @@ TEST(InspectDemoBankTest, TheDemoBankReadsAsWorkedOutByHand) {
                 return std::optional<std::uint32_t>(address);
         return std::optional<std::uint32_t>();
     };
-    expectSlots(kit, {{36, at("Kick")}, {37, {}}, {38, at("Snare")}, {39, {}}, {40, {}}, {41, {}},
-                      {42, at("HiHatClosed")}, {43, {}}, {44, {}}, {45, {}}, {46, at("HiHatOpen")}});
+    expectSlots(kit, {{36, at("Kick")},
+                      {37, {}},
+                      {38, at("Snare")},
+                      {39, {}},
+                      {40, {}},
+                      {41, {}},
+                      {42, at("HiHatClosed")},
+                      {43, {}},
+                      {44, {}},
+                      {45, {}},
+                      {46, at("HiHatOpen")}});
     EXPECT_EQ(kit.exclusionGroups, (std::vector<std::vector<int>>{{42, 46}}));
 
     // Seven sample files, each placed once, all behind the instrument part and inside the image.
@@ -415,8 +434,9 @@ TEST(InspectDemoBankTest, TheDemoBankReadsAsWorkedOutByHand) {
         EXPECT_GT(sample.first, inspection.definitions.back().address);
         EXPECT_LT(sample.last, inspection.header->usedEnd);
     }
-    EXPECT_EQ(sampleNames, (std::set<std::string>{"hihat_closed.wav", "hihat_open.wav", "kick.wav", "saw_a4.wav",
-                                                  "sine_a4.wav", "snare.wav", "square_a4.wav"}));
+    EXPECT_EQ(sampleNames,
+              (std::set<std::string>{"hihat_closed.wav", "hihat_open.wav", "kick.wav", "saw_a4.wav",
+                                     "sine_a4.wav", "snare.wav", "square_a4.wav"}));
 }
 
 // Every target, and a 128-bit key whose encryption covers only the sample data: the parameter part
@@ -438,7 +458,8 @@ TEST_P(InspectTargetTest, EveryTargetReadsWithoutProblems) {
     EXPECT_FALSE(inspection.damaged()) << problemList(inspection);
     ASSERT_TRUE(inspection.header);
     EXPECT_EQ(targetFormatName(*inspection.header->target), std::string(target));
-    const bool oldFormat = std::string(target) == "SNDA" || std::string(target) == "SNDB" || std::string(target) == "SNDE";
+    const bool oldFormat =
+        std::string(target) == "SNDA" || std::string(target) == "SNDB" || std::string(target) == "SNDE";
     EXPECT_EQ(inspection.pageTableSize, oldFormat ? 16 : 64);
     ASSERT_EQ(inspection.mappings.size(), 2u);
     EXPECT_EQ(inspection.mappings[1].program, 5);
@@ -454,11 +475,12 @@ TEST_P(InspectTargetTest, EveryTargetReadsWithoutProblems) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, InspectTargetTest,
-    ::testing::Values(std::pair{"SNDF", standardSettings.c_str()}, std::pair{"SNDD", standardSettings.c_str()},
-                      std::pair{"SNDE", standardSettings.c_str()}, std::pair{"SNDB", standardSettings.c_str()},
-                      std::pair{"SNDA", standardSettings.c_str()},
-                      std::pair{"SNDF", "Relocatable=\"0\" Encryption=\"1\" "
-                                        "EncryptionKey=\"00112233445566778899AABBCCDDEEFF\" StartAddress=\"80000\""}));
+    ::testing::Values(
+        std::pair{"SNDF", standardSettings.c_str()}, std::pair{"SNDD", standardSettings.c_str()},
+        std::pair{"SNDE", standardSettings.c_str()}, std::pair{"SNDB", standardSettings.c_str()},
+        std::pair{"SNDA", standardSettings.c_str()},
+        std::pair{"SNDF", "Relocatable=\"0\" Encryption=\"1\" "
+                          "EncryptionKey=\"00112233445566778899AABBCCDDEEFF\" StartAddress=\"80000\""}));
 
 // vtbc inspect: 0 for a readable image, 1 for a damaged one (after printing what it read), 2 for usage
 // errors and files it cannot read.
@@ -479,12 +501,13 @@ TEST_F(InspectImageTest, VtbcInspectExitStatus) {
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.arguments);
-        const std::string command =
-            std::string(VTBC_PROGRAM) + " " + testCase.arguments + " > '" + scratch.file("out.txt") + "' 2>/dev/null";
+        const std::string command = std::string(VTBC_PROGRAM) + " " + testCase.arguments + " > '" +
+                                    scratch.file("out.txt") + "' 2>/dev/null";
         const int result = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(result));
         EXPECT_EQ(WEXITSTATUS(result), testCase.status);
-        EXPECT_NE(scratch.read("out.txt").find(testCase.printed), std::string::npos) << scratch.read("out.txt");
+        EXPECT_NE(scratch.read("out.txt").find(testCase.printed), std::string::npos)
+            << scratch.read("out.txt");
     }
 }
 

@@ -20,10 +20,11 @@ TEST(JsonStringTest, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
         {"tab\tnew\nreturn\r", "\"tab\\tnew\\nreturn\\r\""},
         {std::string("nul\0bell\x07", 9), "\"nul\\u0000bell\\u0007\""},
         {"del\x7F", "\"del\\u007f\""},
-        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9\""}, // e-acute, euro, emoji
-        {"Latin-1 \xE9t\xE9", "\"Latin-1 \\u00e9t\\u00e9\""},       // bytes that are not UTF-8
-        {"cut \xE2\x82", "\"cut \\u00e2\\u0082\""},                  // a sequence cut short
-        {"overlong \xC0\xAF", "\"overlong \\u00c0\\u00af\""},        // "/" in two bytes
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9",
+         "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9\""},    // e-acute, euro, emoji
+        {"Latin-1 \xE9t\xE9", "\"Latin-1 \\u00e9t\\u00e9\""}, // bytes that are not UTF-8
+        {"cut \xE2\x82", "\"cut \\u00e2\\u0082\""},           // a sequence cut short
+        {"overlong \xC0\xAF", "\"overlong \\u00c0\\u00af\""}, // "/" in two bytes
         {"surrogate \xED\xA0\x80", "\"surrogate \\u00ed\\u00a0\\u0080\""},
         {"too high \xF4\x90\x80\x80", "\"too high \\u00f4\\u0090\\u0080\\u0080\""},
     };

@@ -119,7 +119,8 @@ class JsonReader {
             if (const std::size_t at = simple.find(escape); at != std::string_view::npos) {
                 out += meaning[at];
             } else if (escape == 'u' && position_ + 4 <= text_.size()) {
-                const unsigned code = static_cast<unsigned>(std::stoul(std::string(text_.substr(position_, 4)), nullptr, 16));
+                const unsigned code =
+                    static_cast<unsigned>(std::stoul(std::string(text_.substr(position_, 4)), nullptr, 16));
                 position_ += 4;
                 if (code < 0x80) {
                     out += static_cast<char>(code);
