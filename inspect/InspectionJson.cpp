@@ -12,67 +12,47 @@ namespace {
 void writeHeader(JsonWriter& json, const InspectedHeader& header) {
     json.key("header");
     json.beginObject();
-    json.key("target");
-    json.value(targetName(header));
-    json.key("targetId");
-    json.value(header.targetDigits);
-    json.key("flags");
-    json.value(unsigned{header.flags});
+    json.member("target", targetName(header));
+    json.member("targetId", header.targetDigits);
+    json.member("flags", unsigned{header.flags});
     json.key("flagNames");
     json.beginArray();
     for (const std::string& name : headerFlagNames(header.flags))
         json.value(name);
     json.endArray();
-    json.key("encryption");
-    json.value(encryptionName(header.flags));
-    json.key("startAddress");
-    json.value(unsigned{header.startAddress});
-    json.key("endAddress");
-    json.value(unsigned{header.usedEnd});
-    json.key("blockSize");
-    json.value(unsigned{header.blockSize});
-    json.key("headerVersion");
-    json.value(fmt::format("{}.{}", header.formatMajor, header.formatMinor));
-    json.key("compilerVersion");
-    json.value(fmt::format("{}.{}", header.compilerMajor, header.compilerMinor));
-    json.key("bankVersion");
-    json.value(header.bankVersion);
-    json.key("samplesCompiled");
-    json.value(header.samplesCompiled);
-    json.key("path");
-    json.value(header.bankPath);
-    json.key("copyright");
-    json.value(header.copyright);
+    json.member("encryption", encryptionName(header.flags));
+    json.member("startAddress", unsigned{header.startAddress});
+    json.member("endAddress", unsigned{header.usedEnd});
+    json.member("blockSize", unsigned{header.blockSize});
+    json.member("headerVersion", fmt::format("{}.{}", header.formatMajor, header.formatMinor));
+    json.member("compilerVersion", fmt::format("{}.{}", header.compilerMajor, header.compilerMinor));
+    json.member("bankVersion", header.bankVersion);
+    json.member("samplesCompiled", header.samplesCompiled);
+    json.member("path", header.bankPath);
+    json.member("copyright", header.copyright);
     json.endObject();
 }
 
 void writeSampleHeader(JsonWriter& json, const InspectedSampleHeader& header) {
     json.key("sampleHeader");
     json.beginObject();
-    json.key("sampleStartAddress");
-    json.value(unsigned{header.sampleStartAddress});
-    json.key("endAddress");
-    json.value(unsigned{header.usedEnd});
-    json.key("blockSize");
-    json.value(unsigned{header.blockSize});
+    json.member("sampleStartAddress", unsigned{header.sampleStartAddress});
+    json.member("endAddress", unsigned{header.usedEnd});
+    json.member("blockSize", unsigned{header.blockSize});
     json.endObject();
 }
 
 void writeMemoryTable(JsonWriter& json, const ImageInspection& inspection) {
     json.key("memoryTable");
     json.beginObject();
-    json.key("entries");
-    json.value(inspection.memoryTableEntries);
+    json.member("entries", inspection.memoryTableEntries);
     json.key("used");
     json.beginArray();
     for (const MemoryTableRow& row : inspection.memoryTable) {
         json.beginObject();
-        json.key("type");
-        json.value(memoryTableTypeName(row.type));
-        json.key("start");
-        json.value(unsigned{row.start});
-        json.key("length");
-        json.value(unsigned{row.length});
+        json.member("type", memoryTableTypeName(row.type));
+        json.member("start", unsigned{row.start});
+        json.member("length", unsigned{row.length});
         json.endObject();
     }
     json.endArray();
@@ -82,36 +62,24 @@ void writeMemoryTable(JsonWriter& json, const ImageInspection& inspection) {
 void writeMappingTable(JsonWriter& json, const ImageInspection& inspection) {
     json.key("mappingTable");
     json.beginObject();
-    json.key("address");
-    json.value(unsigned{inspection.mappingTableAddress});
-    json.key("words");
-    json.value(std::uint64_t{inspection.mappingTableWords});
-    json.key("pageTableSize");
-    json.value(inspection.pageTableSize);
+    json.member("address", unsigned{inspection.mappingTableAddress});
+    json.member("words", std::uint64_t{inspection.mappingTableWords});
+    json.member("pageTableSize", inspection.pageTableSize);
     json.key("pages");
     json.beginArray();
     for (const std::uint32_t page : inspection.pageTable)
         json.value(unsigned{page});
     json.endArray();
-    json.key("key32Mark");
-    json.value(inspection.key32Mark);
+    json.member("key32Mark", inspection.key32Mark);
     json.key("entries");
     json.beginArray();
     for (const MappingRow& row : inspection.mappings) {
         json.beginObject();
-        json.key("kind");
-        json.value(row.drumset ? "drumset" : "instrument");
-        json.key("program");
-        json.value(row.program);
-        json.key("variation");
-        json.value(row.variation);
-        json.key("pageIndex");
-        json.value(row.pageIndex);
-        json.key("address");
-        if (row.address)
-            json.value(unsigned{*row.address});
-        else
-            json.null();
+        json.member("kind", row.drumset ? "drumset" : "instrument");
+        json.member("program", row.program);
+        json.member("variation", row.variation);
+        json.member("pageIndex", row.pageIndex);
+        json.member("address", row.address);
         json.endObject();
     }
     json.endArray();
@@ -123,22 +91,11 @@ void writeDefinitions(JsonWriter& json, const ImageInspection& inspection) {
     json.beginArray();
     for (const InspectedDefinition& definition : inspection.definitions) {
         json.beginObject();
-        json.key("address");
-        json.value(unsigned{definition.address});
-        json.key("kind");
-        json.value(definitionKindName(definition.kind));
-        json.key("name");
-        if (definition.name)
-            json.value(*definition.name);
-        else
-            json.null();
-        json.key("words");
-        if (definition.words)
-            json.value(std::uint64_t{*definition.words});
-        else
-            json.null();
-        json.key("sizeEnd");
-        json.value(definitionEndName(definition.end));
+        json.member("address", unsigned{definition.address});
+        json.member("kind", definitionKindName(definition.kind));
+        json.member("name", definition.name);
+        json.member("words", definition.words);
+        json.member("sizeEnd", definitionEndName(definition.end));
         json.endObject();
     }
     json.endArray();
@@ -149,26 +106,18 @@ void writeDrumsets(JsonWriter& json, const ImageInspection& inspection) {
     json.beginArray();
     for (const InspectedDrumset& drumset : inspection.drumsets) {
         json.beginObject();
-        json.key("address");
-        json.value(unsigned{drumset.address});
-        json.key("program");
-        json.value(drumset.program);
-        json.key("variation");
-        json.value(drumset.variation);
-        json.key("firstKey");
-        json.value(drumset.firstKey);
-        json.key("lastKey");
-        json.value(drumset.lastKey);
-        json.key("longForm");
-        json.value(drumset.longForm);
-        json.key("words");
-        json.value(std::uint64_t{drumset.words});
+        json.member("address", unsigned{drumset.address});
+        json.member("program", drumset.program);
+        json.member("variation", drumset.variation);
+        json.member("firstKey", drumset.firstKey);
+        json.member("lastKey", drumset.lastKey);
+        json.member("longForm", drumset.longForm);
+        json.member("words", std::uint64_t{drumset.words});
         json.key("slots");
         json.beginArray();
         for (const DrumKeySlot& slot : drumset.slots) {
             json.beginObject();
-            json.key("key");
-            json.value(slot.key);
+            json.member("key", slot.key);
             json.key("address");
             if (slot.empty)
                 json.null();
@@ -196,16 +145,11 @@ void writeSamples(JsonWriter& json, const ImageInspection& inspection) {
     json.beginArray();
     for (const SampleRange& sample : inspection.samples) {
         json.beginObject();
-        json.key("name");
-        json.value(sample.name);
-        json.key("dir");
-        json.value(sample.dir);
-        json.key("first");
-        json.value(std::uint64_t{sample.first});
-        json.key("last");
-        json.value(std::uint64_t{sample.last});
-        json.key("format");
-        json.value(sampleFormatName(sample.code));
+        json.member("name", sample.name);
+        json.member("dir", sample.dir);
+        json.member("first", std::uint64_t{sample.first});
+        json.member("last", std::uint64_t{sample.last});
+        json.member("format", sampleFormatName(sample.code));
         json.endObject();
     }
     json.endArray();
@@ -213,10 +157,8 @@ void writeSamples(JsonWriter& json, const ImageInspection& inspection) {
     json.beginArray();
     for (const MapLineProblem& problem : inspection.mapProblems) {
         json.beginObject();
-        json.key("line");
-        json.value(problem.line);
-        json.key("reason");
-        json.value(problem.reason);
+        json.member("line", problem.line);
+        json.member("reason", problem.reason);
         json.endObject();
     }
     json.endArray();
@@ -227,8 +169,7 @@ void writeSamples(JsonWriter& json, const ImageInspection& inspection) {
 std::string inspectionJson(const ImageInspection& inspection) {
     JsonWriter json;
     json.beginObject();
-    json.key("fileBytes");
-    json.value(std::uint64_t{inspection.fileBytes});
+    json.member("fileBytes", std::uint64_t{inspection.fileBytes});
     if (inspection.sampleHeader)
         writeSampleHeader(json, *inspection.sampleHeader);
     if (inspection.header) {
@@ -244,15 +185,12 @@ std::string inspectionJson(const ImageInspection& inspection) {
     json.beginArray();
     for (const InspectionProblem& problem : inspection.problems) {
         json.beginObject();
-        json.key("offset");
-        json.value(std::uint64_t{problem.offset});
-        json.key("message");
-        json.value(problem.message);
+        json.member("offset", std::uint64_t{problem.offset});
+        json.member("message", problem.message);
         json.endObject();
     }
     json.endArray();
-    json.key("damaged");
-    json.value(inspection.damaged());
+    json.member("damaged", inspection.damaged());
     json.endObject();
     return json.text();
 }

@@ -4,6 +4,7 @@
 // for, so that the output is always valid JSON whatever the text came from.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,20 @@ class JsonWriter {
     void value(unsigned number) { value(static_cast<std::uint64_t>(number)); }
     void value(bool flag);
     void null();
+
+    // A member of the current object: its key and its value.
+    template <typename Value> void member(std::string_view name, const Value& memberValue) {
+        key(name);
+        value(memberValue);
+    }
+    // The same, null when there is no value.
+    template <typename Value> void member(std::string_view name, const std::optional<Value>& memberValue) {
+        key(name);
+        if (memberValue)
+            value(*memberValue);
+        else
+            null();
+    }
 
     // The document written so far, with a final line feed once the outermost value is complete.
     [[nodiscard]] const std::string& text() const { return text_; }
