@@ -611,6 +611,19 @@ void ImageReader::measureDefinitions() {
 
 } // namespace
 
+const InspectedDefinition* ImageInspection::definitionAt(std::uint32_t address) const {
+    const auto found = std::lower_bound(definitions.begin(), definitions.end(), address,
+                                        [](const InspectedDefinition& definition, std::uint32_t value) {
+                                            return definition.address < value;
+                                        });
+    return found != definitions.end() && found->address == address ? &*found : nullptr;
+}
+
+std::optional<std::string> ImageInspection::nameAt(std::uint32_t address) const {
+    const InspectedDefinition* definition = definitionAt(address);
+    return definition != nullptr ? definition->name : std::nullopt;
+}
+
 ImageInspection inspectImage(std::span<const std::uint8_t> image, std::optional<std::string_view> mapText) {
     ImageInspection account;
     ImageReader(image, account).read(mapText);

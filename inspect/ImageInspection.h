@@ -159,6 +159,11 @@ struct ImageInspection {
 
     std::vector<InspectionProblem> problems;
 
+    // The definition that begins at `address`, if any.
+    [[nodiscard]] const InspectedDefinition* definitionAt(std::uint32_t address) const;
+    // The name stored in front of the definition at `address`, if any.
+    [[nodiscard]] std::optional<std::string> nameAt(std::uint32_t address) const;
+
     // The image (or its map) stops making sense somewhere.
     [[nodiscard]] bool damaged() const { return !problems.empty() || !mapProblems.empty(); }
 };

@@ -80,6 +80,7 @@ void writeMappingTable(JsonWriter& json, const ImageInspection& inspection) {
         json.member("variation", row.variation);
         json.member("pageIndex", row.pageIndex);
         json.member("address", row.address);
+        json.member("name", row.address ? inspection.nameAt(*row.address) : std::nullopt);
         json.endObject();
     }
     json.endArray();
@@ -123,6 +124,7 @@ void writeDrumsets(JsonWriter& json, const ImageInspection& inspection) {
                 json.null();
             else
                 json.value(unsigned{slot.address});
+            json.member("name", slot.empty ? std::nullopt : inspection.nameAt(slot.address));
             json.endObject();
         }
         json.endArray();

@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <map>
-
 namespace vtb {
 
 namespace {
@@ -42,10 +40,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 class TextAccount {
   public:
-    explicit TextAccount(const ImageInspection& inspection) : inspection_(inspection) {
-        for (const InspectedDefinition& definition : inspection.definitions)
-            definitions_[definition.address] = &definition;
-    }
+    explicit TextAccount(const ImageInspection& inspection) : inspection_(inspection) {}
 
     std::string write() {
         out_ = fmt::format("Soundbank image: {} bytes\n", inspection_.fileBytes);
@@ -71,11 +66,10 @@ class TextAccount {
         out_ += fmt::format("  {:<17} {}\n", label, value);
     }
 
-    std::string nameAt(std::uint64_t at) const {
-        const auto found = definitions_.find(static_cast<std::uint32_t>(at));
-        if (found == definitions_.end() || !found->second->name)
-            return "";
-        return fmt::format(" {}", quoted(*found->second->name));
+    // The stored name of the definition at `at`, after a space; empty without one.
+    std::string nameAt(std::uint32_t at) const {
+        const std::optional<std::string> name = inspection_.nameAt(at);
+        return name ? fmt::format(" {}", quoted(*name)) : std::string();
     }
 
     void writeSampleHeader(const InspectedSampleHeader& header) {
@@ -188,7 +182,6 @@ class TextAccount {
     }
 
     const ImageInspection& inspection_;
-    std::map<std::uint32_t, const InspectedDefinition*> definitions_;
     std::string out_;
 };
 

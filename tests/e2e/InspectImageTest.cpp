@@ -249,6 +249,8 @@ TEST_F(InspectImageTest, JsonParsesAndHoldsTheSameValues) {
         EXPECT_EQ(entries[index]["program"].integer(), inspection.mappings[index].program);
         EXPECT_EQ(entries[index]["variation"].integer(), inspection.mappings[index].variation);
         EXPECT_EQ(entries[index]["address"].integer(), *inspection.mappings[index].address);
+        EXPECT_EQ(entries[index]["name"].text,
+                  inspection.nameAt(*inspection.mappings[index].address).value());
     }
     const JsonValue& definitions = root["definitions"];
     ASSERT_EQ(definitions.items.size(), inspection.definitions.size());
@@ -261,6 +263,7 @@ TEST_F(InspectImageTest, JsonParsesAndHoldsTheSameValues) {
     const JsonValue& kitSlots = root["drumsets"][0]["slots"];
     ASSERT_EQ(kitSlots.items.size(), 3u);
     EXPECT_EQ(kitSlots[0]["address"].integer(), kick);
+    EXPECT_EQ(kitSlots[0]["name"].text, "Kick");
     EXPECT_EQ(kitSlots[1]["address"].type, JsonValue::Type::Null);
     EXPECT_EQ(root["drumsets"][0]["exclusionGroups"][0][1].integer(), 38);
     EXPECT_EQ(root["samples"][0]["name"].text, "s16.wav");
