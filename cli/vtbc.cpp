@@ -178,6 +178,16 @@ class Console {
         std::lock_guard lock(guard_);
         clearLine();
         std::cout << withoutCarriageReturns(message) << std::flush;
+        if (!message.empty())
+            midLine_ = message.back() != '\n';
+    }
+
+    // Ends the line of a last message that did not end its own, so that what follows starts a line.
+    void endMessages() {
+        std::lock_guard lock(guard_);
+        if (midLine_)
+            std::cout << '\n';
+        midLine_ = false;
     }
 
   private:
@@ -192,6 +202,7 @@ class Console {
     std::mutex guard_;
     bool showProgress_;
     bool lineShown_ = false;
+    bool midLine_ = false;
 };
 
 void printOutcome(const vtb::CompileOutcome& outcome, bool verbose) {
@@ -261,6 +272,7 @@ int main(int argc, char** argv) {
     }
     worker.join();
     console.endProgress();
+    console.endMessages();
     printOutcome(outcome, options.verbose);
     return outcome.generated ? 0 : 1;
 }

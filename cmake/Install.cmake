@@ -30,9 +30,9 @@ set(CPACK_PACKAGE_VENDOR Velto)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Soundbank compiler for the Velto wavetable synthesizer chips")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Compiles a bank definition (.vtb) with its instruments, drumsets and samples into a chip memory image.\n"
-    "Holds the vtbc command, the bankcompiler window, the vtblib library with its header, pkg-config and\n"
-    "CMake files.")
+    "Compiles a bank definition (.vtb) with its instruments, drumsets and samples into a chip memory \
+image. Holds the vtbc command, the bankcompiler window, and the vtblib library with its header, \
+pkg-config and CMake files.")
 set(CPACK_PACKAGE_CONTACT "Velto bank compiler developers <bankcompiler@velto.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # The dependencies are read from the programs and the library as built.

@@ -94,7 +94,9 @@ TEST_F(VtbcMessagesTest, VerboseShowsTheStagesAsTheyCome) {
         from = result.out.find(message, from);
         ASSERT_NE(from, std::string::npos) << message << " missing or out of order in:\n" << result.out;
     }
-    EXPECT_NE(result.out.find("Compilation completed successfully\n"), std::string::npos);
+    // The last message does not end its line; the result starts one of its own.
+    EXPECT_NE(result.out.find("Compilation done.\nCompilation completed successfully\n"), std::string::npos)
+        << result.out;
 }
 
 TEST_F(VtbcMessagesTest, QuietRunPrintsNoStageMessages) {
