@@ -5,10 +5,12 @@ TSAN_DIR       ?= build-tsan
 JOBS           ?= $(shell nproc)
 DEMO_BANK      ?= examples/demo/demo.vtb
 
+PREFIX         ?= /usr/local
+
 FUZZ_DIR       ?= build-fuzz
 FUZZ_SECONDS   ?= 60
 
-.PHONY: deps build demo test test-asan test-tsan fuzz clean
+.PHONY: deps build demo install package test test-asan test-tsan fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -22,6 +24,15 @@ demo: build
 	@$(BUILD_DIR)/bin/make_demo_samples examples/demo/samples
 	@echo "== vtbc $(DEMO_BANK)"
 	@$(BUILD_DIR)/bin/vtbc $(DEMO_BANK); status=$$?; echo "== vtbc exit status $$status"
+
+# The programs, the library with its header, pkg-config and CMake files, the man page and the desktop
+# entry, under PREFIX (DESTDIR is honoured as usual).
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package of the same files, into $(BUILD_DIR).
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the
 # status-query race test under ThreadSanitizer.

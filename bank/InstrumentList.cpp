@@ -5,12 +5,25 @@
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
 #include "platform/TextNumbers.h"
+#include "platform/XmlPosition.h"
 
 #include <array>
 #include <string>
 
 namespace vtb {
 namespace {
+
+// Why a file that is neither a document nor a legacy list could not be read: where the XML went wrong,
+// or that the file could not be read at all.
+std::string parseFailure(const std::string& path, const pugi::xml_parse_result& result) {
+    if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
+        result.status == pugi::status_out_of_memory)
+        return std::string("cannot be read: ") + result.description();
+    const std::string text = readWholeFile(path).value_or(std::string());
+    return "not a valid XML document: " +
+           describeParsePosition(text, result.offset > 0 ? static_cast<std::size_t>(result.offset) : 0,
+                                 result.description());
+}
 
 constexpr std::array<std::string_view, 10> columnNames{"Name",   "Path", "Type", "Style",  "Program",
                                                        "Variation", "Volume", "Size", "Active", "Comment"};
@@ -132,6 +145,7 @@ bool InstrumentList::load(const std::string& path) {
         return true;
     }
     reset();
+    lastMessage_ = parseFailure(path, parseResult);
     return false;
 }
 

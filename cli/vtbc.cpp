@@ -1,20 +1,24 @@
-// vtbc: compiles a bank definition file from the terminal through the library's C interface, on a
-// worker thread, as the GUI does.
+// vtbc: compiles a bank definition file from the terminal on a worker thread, as the GUI does, and tells
+// the user what happened. It links the compiler's core rather than the shared library so that it can say
+// why a bank could not be loaded and show the compilation's messages as they come.
 
 #include "cli/InspectCommand.h"
-#include "include/vtblib.h"
+#include "cli/OverallProgress.h"
+#include "compiler/CompileService.h"
+#include "platform/FileQueries.h"
 #include "platform/Version.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,50 +43,190 @@ void printUsage(std::ostream& stream) {
               "\n"
               "Options:\n"
               "  -q, --quiet    no progress bar\n"
+              "  -v, --verbose  print the compilation's messages as they come\n"
               "  -h, --help     show this help and exit\n"
               "  -V, --version  show the compiler version and exit\n"
               "\n"
               "Exit status: 0 compiled, 1 compilation failed, 2 bad usage.\n"
-              "Ctrl-C asks the compilation to stop; vtbc waits until the library has returned.\n";
+              "Ctrl-C asks the compilation to stop; vtbc waits until the compiler has returned.\n";
 }
 
-// The directory + "/" + file name without its last extension, the name every report starts with.
-std::string outputBase(const std::string& bankPath) {
-    const std::size_t slash = bankPath.find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = bankPath.find_last_of('.');
-    if (dot == std::string::npos || dot <= nameStart)
-        return bankPath;
-    return bankPath.substr(0, dot);
-}
+struct Options {
+    bool quiet = false;
+    bool verbose = false;
+    std::string bankPath;
+};
 
-void drawProgress(int stage, double progress) {
-    constexpr int width = 40;
-    std::string bar(width, ' ');
-    int percent = -1;
-    if (progress >= 0.0 && progress <= 1.0) {
-        const int filled = static_cast<int>(progress * width + 0.5);
-        for (int i = 0; i < filled; ++i)
-            bar[static_cast<std::size_t>(i)] = '#';
-        percent = static_cast<int>(progress * 100.0 + 0.5);
+// The options, or the exit status when the program ends here (help, version, bad usage).
+struct ParsedCommandLine {
+    Options options;
+    std::optional<int> exitStatus;
+};
+
+ParsedCommandLine parseCommandLine(int argc, char** argv) {
+    ParsedCommandLine parsed;
+    Options& options = parsed.options;
+    bool bankGiven = false;
+    const auto usageError = [&parsed](std::string_view message) {
+        if (!message.empty())
+            std::cerr << "vtbc: " << message << '\n';
+        printUsage(std::cerr);
+        parsed.exitStatus = 2;
+        return parsed;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            printUsage(std::cout);
+            parsed.exitStatus = 0;
+            return parsed;
+        }
+        if (argument == "-V" || argument == "--version") {
+            std::cout << "vtbc " << version << '\n';
+            parsed.exitStatus = 0;
+            return parsed;
+        }
+        if (argument == "-q" || argument == "--quiet") {
+            options.quiet = true;
+            continue;
+        }
+        if (argument == "-v" || argument == "--verbose") {
+            options.verbose = true;
+            continue;
+        }
+        if (argument == "--") {
+            if (i + 2 != argc || bankGiven)
+                return usageError({});
+            options.bankPath = argv[i + 1];
+            bankGiven = true;
+            break;
+        }
+        if (argument.size() > 1 && argument.front() == '-')
+            return usageError("unknown option '" + std::string(argument) + "'");
+        if (bankGiven)
+            return usageError("only one bank file can be compiled at a time");
+        options.bankPath = std::string(argument);
+        bankGiven = true;
     }
-    char line[128];
-    if (percent < 0)
-        std::snprintf(line, sizeof line, "\r[%s] stage -/10    ", bar.c_str());
+    if (!bankGiven || options.bankPath.empty())
+        return usageError({});
+    return parsed;
+}
+
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string clockText(double seconds) {
+    const long total = std::lround(std::max(seconds, 0.0));
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
     else
-        std::snprintf(line, sizeof line, "\r[%s] stage %d/10 %3d%%", bar.c_str(), stage < 0 ? 0 : stage, percent);
-    std::fputs(line, stderr);
-    std::fflush(stderr);
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
 }
 
-void clearProgress() {
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+// Report text with its carriage returns dropped, for the terminal.
+std::string withoutCarriageReturns(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (const char c : text)
+        if (c != '\r')
+            plain += c;
+    return plain;
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+// "1 warning", "3 notes".
+std::string counted(int count, std::string_view noun) {
+    std::string text = std::to_string(count) + " ";
+    text += noun;
+    if (count != 1)
+        text += 's';
+    return text;
+}
+
+// The progress line on stderr and the messages on stdout share the terminal: whoever writes takes the
+// guard, and a message first clears the line, which the next poll draws again.
+class Console {
+  public:
+    explicit Console(bool showProgress) : showProgress_(showProgress) {}
+
+    void drawProgress(double fraction, int stage, double elapsedSeconds) {
+        constexpr int barWidth = 20;
+        const int filled = static_cast<int>(fraction * barWidth);
+        std::string bar(static_cast<std::size_t>(barWidth), '.');
+        bar.replace(0, static_cast<std::size_t>(std::clamp(filled, 0, barWidth)),
+                    static_cast<std::size_t>(std::clamp(filled, 0, barWidth)), '#');
+        const std::optional<double> left = vtb::cli::secondsLeft(fraction, elapsedSeconds);
+        const std::string description(vtb::cli::stageDescription(stage));
+        char line[160];
+        std::snprintf(line, sizeof line, "\r[%s] %3d%%  %-28s %s elapsed, %s left\033[K", bar.c_str(),
+                      static_cast<int>(fraction * 100.0), description.c_str(), clockText(elapsedSeconds).c_str(),
+                      left ? clockText(*left).c_str() : "--");
+        std::lock_guard lock(guard_);
+        if (!showProgress_)
+            return;
+        std::fputs(line, stderr);
+        std::fflush(stderr);
+        lineShown_ = true;
+    }
+
+    // Clears the progress line for good (before the result, or once the compilation is asked to stop).
+    void endProgress() {
+        std::lock_guard lock(guard_);
+        clearLine();
+        showProgress_ = false;
+    }
+
+    void printMessage(std::string_view message) {
+        std::lock_guard lock(guard_);
+        clearLine();
+        std::cout << withoutCarriageReturns(message) << std::flush;
+        if (!message.empty())
+            midLine_ = message.back() != '\n';
+    }
+
+    // Ends the line of a last message that did not end its own, so that what follows starts a line.
+    void endMessages() {
+        std::lock_guard lock(guard_);
+        if (midLine_)
+            std::cout << '\n';
+        midLine_ = false;
+    }
+
+  private:
+    void clearLine() {
+        if (!lineShown_)
+            return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        lineShown_ = false;
+    }
+
+    std::mutex guard_;
+    bool showProgress_;
+    bool lineShown_ = false;
+    bool midLine_ = false;
+};
+
+void printOutcome(const vtb::CompileOutcome& outcome, bool verbose) {
+    if (outcome.generated) {
+        std::cout << "Compilation completed successfully\n";
+        if (vtb::isFile(outcome.logPath))
+            std::cout << counted(outcome.logCounts.warnings, "warning") << ", "
+                      << counted(outcome.logCounts.notes, "note") << ": see " << outcome.logPath << '\n';
+        return;
+    }
+    if (!outcome.loadFailure.empty())
+        std::cerr << "vtbc: " << outcome.loadFailure << '\n';
+    std::cout << "Compilation failed\n";
+    // With --verbose the messages have been printed as they came.
+    if (!verbose && !outcome.messages.empty()) {
+        const std::string messages = withoutCarriageReturns(outcome.messages);
+        std::cout << messages;
+        if (messages.back() != '\n')
+            std::cout << '\n';
+    }
+    if (!outcome.logPath.empty() && vtb::isFile(outcome.logPath))
+        std::cout << "Log: " << outcome.logPath << '\n';
 }
 
 } // namespace
@@ -90,51 +234,10 @@ bool isRegularFile(const std::string& path) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "inspect")
         return vtb::runInspectCommand(argc - 2, argv + 2);
-    bool quiet = false;
-    std::string bankPath;
-    bool bankGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "-h" || argument == "--help") {
-            printUsage(std::cout);
-            return 0;
-        }
-        if (argument == "-V" || argument == "--version") {
-            std::cout << "vtbc " << version << '\n';
-            return 0;
-        }
-        if (argument == "-q" || argument == "--quiet") {
-            quiet = true;
-            continue;
-        }
-        if (argument == "--") {
-            if (i + 2 != argc || bankGiven) {
-                printUsage(std::cerr);
-                return 2;
-            }
-            bankPath = argv[i + 1];
-            bankGiven = true;
-            break;
-        }
-        if (argument.size() > 1 && argument.front() == '-') {
-            std::cerr << "vtbc: unknown option '" << argument << "'\n";
-            printUsage(std::cerr);
-            return 2;
-        }
-        if (bankGiven) {
-            std::cerr << "vtbc: only one bank file can be compiled at a time\n";
-            printUsage(std::cerr);
-            return 2;
-        }
-        bankPath = std::string(argument);
-        bankGiven = true;
-    }
-    if (!bankGiven || bankPath.empty()) {
-        printUsage(std::cerr);
-        return 2;
-    }
-    if (!isRegularFile(bankPath))
-        std::cerr << "vtbc: '" << bankPath << "' is not a readable file\n";
+    const ParsedCommandLine commandLine = parseCommandLine(argc, argv);
+    if (commandLine.exitStatus)
+        return *commandLine.exitStatus;
+    const Options& options = commandLine.options;
 
     struct sigaction action {};
     action.sa_handler = onInterrupt;
@@ -142,49 +245,38 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 
+    Console console(!options.quiet && ::isatty(STDERR_FILENO) == 1);
+    vtb::JobMessages::Listener listener;
+    if (options.verbose)
+        listener = [&console](std::string_view message) { console.printMessage(message); };
+
     std::atomic<bool> finished{false};
-    bool compiled = false;
+    vtb::CompileOutcome outcome;
     std::thread worker([&] {
-        compiled = veltoCompile(bankPath.c_str());
+        outcome = vtb::compileBankFileForHost(options.bankPath.c_str(), listener);
         finished.store(true);
     });
 
-    const bool showProgress = !quiet && ::isatty(STDERR_FILENO) == 1;
+    const auto start = std::chrono::steady_clock::now();
+    vtb::cli::OverallProgress progress;
     bool abortSent = false;
     while (!finished.load()) {
         if (interruptRequested != 0 && !abortSent) {
-            veltoAbortCompilation();
+            vtb::requestAbortOfCurrentJob();
             abortSent = true;
-            if (showProgress)
-                clearProgress();
+            console.endProgress();
             std::fputs("Stopping the compilation...\n", stderr);
         }
-        if (showProgress && !abortSent)
-            drawProgress(veltoGetStage(), veltoGetProgress());
+        // The stage before its value: a stage is never paired with the value of the stage before it.
+        const int stage = vtb::currentJobStage();
+        const double fraction = progress.update(stage, vtb::currentJobProgress());
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        console.drawProgress(fraction, stage, elapsed.count());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     worker.join();
-    if (showProgress && !abortSent)
-        clearProgress();
-
-    if (compiled) {
-        std::cout << "Compilation completed successfully\n";
-        return 0;
-    }
-    std::cout << "Compilation failed\n";
-    const std::string logPath = outputBase(bankPath) + ".log";
-    std::ifstream log(logPath, std::ios::binary);
-    if (log) {
-        std::ostringstream text;
-        text << log.rdbuf();
-        std::string content = text.str();
-        std::string plain;
-        for (char c : content)
-            if (c != '\r')
-                plain += c;
-        std::cout << "Log: " << logPath << '\n' << plain;
-        if (!plain.empty() && plain.back() != '\n')
-            std::cout << '\n';
-    }
-    return 1;
+    console.endProgress();
+    console.endMessages();
+    printOutcome(outcome, options.verbose);
+    return outcome.generated ? 0 : 1;
 }

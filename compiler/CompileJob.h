@@ -1,6 +1,8 @@
 #pragma once
 // The object that carries one compilation from start to end.
 
+#include "compiler/JobMessages.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -35,7 +37,7 @@ public:
     // Progress window of an interactive host; never present for a compilation of veltoCompile.
     HostProgress* hostProgress = nullptr;
     // Every stage and error message of the driver, for an interactive host.
-    std::string messages;
+    JobMessages messages;
     ConversionBuffers conversionBuffers;
     Drumset* drumset = nullptr;
     HostDocument* hostDocument = nullptr;
@@ -49,6 +51,15 @@ public:
     std::atomic<double> progress{0.0};
     std::atomic<int> stage{0};
     std::atomic<bool> abortRequested{false};
+
+    // What the log of a finished compilation holds: warnings ask the designer to look at something
+    // (issues that did not stop the compilation, instruments to work on), notes only inform
+    // (information lines, adaptations to the target).
+    struct LogCounts {
+        int warnings = 0;
+        int notes = 0;
+    };
+    LogCounts logCounts;
 
     // Reads "TargetFormat" from the bank and hands it on to the parts of the job that need it.
     void takeTargetFormatFromBank();

@@ -3,6 +3,7 @@
 #include "bank/Drumset.h"
 #include "bank/SoundBank.h"
 #include "compiler/CompileJob.h"
+#include "compiler/OutputFiles.h"
 #include "platform/Paths.h"
 #include "compiler/PipelineDriver.h"
 #include "platform/FileQueries.h"
@@ -25,6 +26,23 @@ Result readCurrentJob(Result whenNone, Read read) {
     return currentJob != nullptr ? read(*currentJob) : whenNone;
 }
 
+// Why `path` cannot be loaded as a bank before its content is read; empty when it names a file.
+std::string pathFailure(const std::string& path) {
+    if (path.empty())
+        return "no bank file given";
+    switch (pathKind(path)) {
+    case PathKind::File:
+        return {};
+    case PathKind::Missing:
+        return path + ": no such file";
+    case PathKind::Directory:
+        return path + ": is a directory, not a bank file";
+    case PathKind::Other:
+        break;
+    }
+    return path + ": is not a regular file";
+}
+
 } // namespace
 
 JobPublication::JobPublication(CompileJob& job) {
@@ -42,7 +60,7 @@ double currentJobProgress() {
 }
 
 int currentJobStage() {
-    return readCurrentJob(-1, [](const CompileJob& job) { return job.stage.load(std::memory_order_relaxed); });
+    return readCurrentJob(-1, [](const CompileJob& job) { return job.stage.load(std::memory_order_acquire); });
 }
 
 int currentJobFinalStage() {
@@ -56,15 +74,18 @@ void requestAbortOfCurrentJob() {
     });
 }
 
-bool compileBankFile(const char* utf8Path) {
+bool compileBankFile(const char* utf8Path) { return compileBankFileForHost(utf8Path, {}).generated; }
+
+CompileOutcome compileBankFileForHost(const char* utf8Path, JobMessages::Listener listener) {
     Drumset drumset;
     SoundBank bank(drumset);
     drumset.reset();
     bank.reset();
 
-    bool result = false;
+    CompileOutcome outcome;
     {
         auto job = std::make_unique<CompileJob>(bank, drumset);
+        job->messages.setListener(std::move(listener));
         JobPublication publication(*job);
         drumset.setCompileJob(job.get());
         bank.setCompileJob(job.get());
@@ -74,16 +95,23 @@ bool compileBankFile(const char* utf8Path) {
         // Linux paths are byte strings: the UTF-8 text reaches the file system unchanged.
         // The outputs and the header name the bank by its full path.
         const std::string path = utf8Path != nullptr && *utf8Path != '\0' ? absoluteHostPath(utf8Path) : "";
+        outcome.loadFailure = pathFailure(path);
+        if (outcome.loadFailure.empty() && !bank.load(path))
+            outcome.loadFailure = path + ": " + (bank.lastMessage().empty() ? "the bank could not be loaded"
+                                                                             : bank.lastMessage());
         // An abort asked for while the bank loads stops here: the job started with the flag clear.
-        if (isFile(path) && bank.load(path) && !job->abortRequested.load(std::memory_order_relaxed)) {
+        if (outcome.loadFailure.empty() && !job->abortRequested.load(std::memory_order_relaxed)) {
+            outcome.logPath = OutputFiles(outputBase(bank.file())).log();
             job->takeTargetFormatFromBank();
-            result = runPipeline(*job, false);
+            outcome.generated = runPipeline(*job, false);
         }
+        outcome.messages = job->messages.text();
+        outcome.logCounts = job->logCounts;
         drumset.setCompileJob(nullptr);
         bank.setCompileJob(nullptr);
         // The publication ends before the job is destroyed.
     }
-    return result;
+    return outcome;
 }
 
 } // namespace vtb

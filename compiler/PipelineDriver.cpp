@@ -63,7 +63,8 @@ class PipelineRun {
     [[nodiscard]] SoundBank& bank() const { return *job_.soundBank; }
     [[nodiscard]] const OutputFiles& outputs() const { return outputs_; }
 
-    void setStage(int stage) { job_.stage.store(stage, std::memory_order_relaxed); }
+    // Released so that a reader of the stage also reads the progress value stored before it.
+    void setStage(int stage) { job_.stage.store(stage, std::memory_order_release); }
     void setProgress(double progress) { job_.progress.store(progress, std::memory_order_relaxed); }
 
     [[nodiscard]] bool stop() {
@@ -109,7 +110,11 @@ class PipelineRun {
         const NandBootKeyTest keyTest = [this](std::string_view key) {
             return stages_.keyBootsFromNand(key);
         };
-        if (!readCompileSettings(bank(), context_.base, settings_, job_.messages, diagnostics_, keyTest)) {
+        std::string settingsMessages;
+        const bool settingsRead =
+            readCompileSettings(bank(), context_.base, settings_, settingsMessages, diagnostics_, keyTest);
+        job_.messages += settingsMessages;
+        if (!settingsRead) {
             return stop();
         }
         registry_.targetId = settings_.targetId;
@@ -464,9 +469,11 @@ class PipelineRun {
 
     // --- stage 9 -------------------------------------------------------------------------------------
     [[nodiscard]] bool outputStage() {
+        // The value is set before the stage, so that whoever reads the new stage reads its value too and
+        // never a value left by the stage before.
+        setProgress(1.0);
         setStage(9);
         job_.messages += drumsetMode() ? "Generating drumset ...\n" : "Generating soundbank ...\n";
-        setProgress(1.0);
         if (settings_.compilesParameters()) {
             stages_.writeImageTables(context_);
         }
@@ -503,6 +510,8 @@ class PipelineRun {
         }
         stages_.appendAllocationListing(context_, logPath);
         stages_.appendSamplePathReport(context_, logPath);
+        job_.logCounts.warnings = diagnostics_.issues.count() + diagnostics_.compatibilityIssueCount;
+        job_.logCounts.notes = diagnostics_.information.count() + diagnostics_.formatNoteCount;
         return true;
     }
 

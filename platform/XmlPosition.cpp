@@ -27,13 +27,19 @@ TextPosition textPosition(std::string_view text, std::size_t offset) {
     return position;
 }
 
+std::string describeParsePosition(std::string_view text, std::size_t offset, std::string_view reason) {
+    const TextPosition position = textPosition(text, offset);
+    std::string message = "line " + std::to_string(position.line) + ", column " + std::to_string(position.column);
+    message += ": ";
+    message += reason;
+    return message;
+}
+
 std::string describeParseError(std::string_view file, std::string_view text, std::size_t offset,
                                std::string_view reason) {
-    const TextPosition position = textPosition(text, offset);
     std::string message(file);
-    message +=
-        ", line " + std::to_string(position.line) + ", column " + std::to_string(position.column) + ": ";
-    message += reason;
+    message += ", ";
+    message += describeParsePosition(text, offset, reason);
     return message;
 }
 

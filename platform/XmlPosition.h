@@ -16,6 +16,9 @@ struct TextPosition {
 // past the end gives the position just after the last character.
 [[nodiscard]] TextPosition textPosition(std::string_view text, std::size_t offset);
 
+// "line L, column C: <reason>" for a document that failed to parse at `offset`.
+[[nodiscard]] std::string describeParsePosition(std::string_view text, std::size_t offset, std::string_view reason);
+
 // "<file>, line L, column C: <reason>" for a document that failed to parse at `offset`.
 [[nodiscard]] std::string describeParseError(std::string_view file, std::string_view text, std::size_t offset,
                                              std::string_view reason);

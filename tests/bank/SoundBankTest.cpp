@@ -118,9 +118,9 @@ TEST_F(SoundBankTest, MissingOrUnreadableFilesGiveDefaults) {
     EXPECT_FALSE(bank.load(scratch.path()));
     EXPECT_EQ(bank.lastMessage(), "File not found");
 
-    // Not XML and not a legacy list either.
+    // Not XML and not a legacy list either: where the XML went wrong.
     EXPECT_FALSE(bank.load(scratch.write("junk.vtb", "this is <not xml")));
-    EXPECT_EQ(bank.lastMessage(), "");
+    EXPECT_EQ(bank.lastMessage(), "not a valid XML document: line 1, column 17: Error parsing element attribute");
     EXPECT_EQ(bank.property("Version"), "1.05");
     EXPECT_EQ(bank.listCount(), 2);
 }

@@ -132,9 +132,9 @@ TEST_F(PipelineDriverTest, EveryConflictOfABankIsListedInOneLog) {
     EXPECT_NE(log.find("\r\n"), std::string::npos);
     EXPECT_EQ(log.rfind("\t\t\t\t\t[", 0), 0u);
     const std::string tail = "Error encountered!\n\n\n" + log;
-    ASSERT_GE(job.messages.size(), tail.size());
-    EXPECT_EQ(job.messages.substr(job.messages.size() - tail.size()), tail);
-    EXPECT_EQ(job.messages.rfind("Compiling " + scratch.file("bank.vtb") + "...\n", 0), 0u);
+    ASSERT_GE(job.messages.text().size(), tail.size());
+    EXPECT_EQ(job.messages.text().substr(job.messages.text().size() - tail.size()), tail);
+    EXPECT_EQ(job.messages.text().rfind("Compiling " + scratch.file("bank.vtb") + "...\n", 0), 0u);
     EXPECT_FALSE(exists("bank.bin"));
 }
 
@@ -144,8 +144,8 @@ TEST_F(PipelineDriverTest, OnlyAnInactiveInstrumentGeneratesNothing) {
                          R"(<Instrument Name="Piano" Path="inst" Active="0" Program="0" Variation="0"/>)",
                          ""));
     const std::string finish = "No instrument in the soundbank; nothing generated. Finish!";
-    ASSERT_GE(job.messages.size(), finish.size());
-    EXPECT_EQ(job.messages.substr(job.messages.size() - finish.size()), finish);
+    ASSERT_GE(job.messages.text().size(), finish.size());
+    EXPECT_EQ(job.messages.text().substr(job.messages.text().size() - finish.size()), finish);
     EXPECT_FALSE(exists("bank.bin"));
     EXPECT_FALSE(exists("bank.log"));
 }
@@ -211,7 +211,7 @@ TEST_F(PipelineDriverStage3Test, RegistryAndGroupsAsTheLoaderSeesThem) {
     // 0x1000 + header + table: 16 pages, 129, one drumset, terminators and two programs of one entry each.
     EXPECT_EQ(firstInstrumentAddress, 0x1000u + 0xE8 + 16 + 129 + 3 + 3 + 4 + 4);
     EXPECT_EQ(job.stage.load(), 3);
-    EXPECT_NE(job.messages.find("writeProgramReport is not scripted in this test"), std::string::npos);
+    EXPECT_NE(job.messages.text().find("writeProgramReport is not scripted in this test"), std::string::npos);
 }
 
 TEST_F(PipelineDriverStage3Test, AbortDuringTheEntriesTakesEffectWhenStage3Starts) {
@@ -225,8 +225,8 @@ TEST_F(PipelineDriverStage3Test, AbortDuringTheEntriesTakesEffectWhenStage3Start
     EXPECT_TRUE(stopSeen);
     EXPECT_EQ(job.stage.load(), 3);
     EXPECT_EQ(registered.size(), 6u);
-    EXPECT_NE(job.messages.find("Reading instrument definition ...\n"), std::string::npos);
-    EXPECT_EQ(job.messages.find("not available"), std::string::npos);
+    EXPECT_NE(job.messages.text().find("Reading instrument definition ...\n"), std::string::npos);
+    EXPECT_EQ(job.messages.text().find("not available"), std::string::npos);
 }
 
 TEST_F(PipelineDriverStage3Test, AbortRequestedBeforeTheSettingsIsStillHeard) {
@@ -264,7 +264,7 @@ TEST_F(PipelineDriverStage3Test, ABadKeyStopsBeforeAnyFileIsTouched) {
     EXPECT_FALSE(loaderCalled);
     EXPECT_TRUE(exists("bank.bin"));
     const std::string error = "Error: Encryption key must be 32 or 128 bits!\n";
-    EXPECT_EQ(job.messages.substr(job.messages.size() - error.size()), error);
+    EXPECT_EQ(job.messages.text().substr(job.messages.text().size() - error.size()), error);
 }
 
 TEST_F(PipelineDriverStage3Test, AnOutputThatCannotBeDeletedStopsStage1) {
@@ -279,7 +279,7 @@ TEST_F(PipelineDriverStage3Test, AnOutputThatCannotBeDeletedStopsStage1) {
                                  std::filesystem::perm_options::add);
     EXPECT_FALSE(result);
     EXPECT_EQ(job.stage.load(), 1);
-    EXPECT_NE(job.messages.find(scratch.file("bank.bin") + " can not be deleted. May be in used!\n"),
+    EXPECT_NE(job.messages.text().find(scratch.file("bank.bin") + " can not be deleted. May be in used!\n"),
               std::string::npos);
     EXPECT_FALSE(loaderCalled);
 }
@@ -375,8 +375,8 @@ struct FullRun {
     }
 
     [[nodiscard]] bool messagesEndWith(const std::string& text) const {
-        return job.messages.size() >= text.size() &&
-               job.messages.substr(job.messages.size() - text.size()) == text;
+        return job.messages.text().size() >= text.size() &&
+               job.messages.text().substr(job.messages.text().size() - text.size()) == text;
     }
 
     test::ScratchDirectory scratch;
@@ -486,7 +486,7 @@ TEST(PipelineDriverFullRunTest, StopPaths) {
         EXPECT_EQ(fresh.job.stage.load(), c.stage);
         EXPECT_FALSE(fresh.exists("bank.bin"));
         if (!c.messageEnd.empty()) {
-            EXPECT_TRUE(fresh.messagesEndWith(withBase(c.messageEnd))) << fresh.job.messages;
+            EXPECT_TRUE(fresh.messagesEndWith(withBase(c.messageEnd))) << fresh.job.messages.text();
         }
         if (!c.logIssue.empty()) {
             const std::string log = withoutCarriageReturns(fresh.scratch.read("bank.log"));
@@ -494,7 +494,7 @@ TEST(PipelineDriverFullRunTest, StopPaths) {
                       std::string::npos)
                 << log;
             // The message text ends with the whole log.
-            EXPECT_TRUE(fresh.messagesEndWith("\n\n" + fresh.scratch.read("bank.log"))) << fresh.job.messages;
+            EXPECT_TRUE(fresh.messagesEndWith("\n\n" + fresh.scratch.read("bank.log"))) << fresh.job.messages.text();
         }
     }
 }

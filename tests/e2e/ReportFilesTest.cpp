@@ -128,7 +128,7 @@ TEST_F(ReportFilesTest, AReportThatCannotBeWrittenIsNamedInTheLogAndTheBankIsSti
     CompileJob job{bank, drumset};
     ASSERT_TRUE(bank.load(bankPath()));
     job.takeTargetFormatFromBank();
-    ASSERT_TRUE(runPipeline(job, false)) << job.messages;
+    ASSERT_TRUE(runPipeline(job, false)) << job.messages.text();
 
     EXPECT_TRUE(outputExists(".bin"));
     EXPECT_TRUE(outputExists("_size.txt"));
@@ -141,8 +141,8 @@ TEST_F(ReportFilesTest, AReportThatCannotBeWrittenIsNamedInTheLogAndTheBankIsSti
               std::string::npos)
         << log;
     EXPECT_EQ(occurrences(log, smpLine), 1u);
-    EXPECT_EQ(occurrences(job.messages, smpLine + "\n"), 2u);
-    EXPECT_EQ(occurrences(job.messages, midiLine + "\n"), 1u);
+    EXPECT_EQ(occurrences(job.messages.text(), smpLine + "\n"), 2u);
+    EXPECT_EQ(occurrences(job.messages.text(), midiLine + "\n"), 1u);
 }
 
 TEST_F(ReportFilesTest, AnIssueOfManyEntriesIsLoggedOnceAndCountedOnce) {

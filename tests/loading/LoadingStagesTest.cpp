@@ -131,7 +131,7 @@ TEST_F(DemoBankTest, UnreadableInstrumentIsALoadErrorInTheLog) {
     EXPECT_EQ(entries["Snare"].size, 0);
     EXPECT_TRUE(entries["Kick"].loaded);
     EXPECT_NE(scratch.read("demo/demo.log").find(expected), std::string::npos);
-    EXPECT_NE(job.messages.find("Error encountered!"), std::string::npos) << job.messages;
+    EXPECT_NE(job.messages.text().find("Error encountered!"), std::string::npos) << job.messages.text();
 }
 
 } // namespace
