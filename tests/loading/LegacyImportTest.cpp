@@ -214,6 +214,34 @@ TEST(LegacyDecoding, MixerBlockCountFollowsTheCompilersFormat) {
     }
 }
 
+// Split definitions of the key range 5..5 (no key: StartNote is the key below the range), all
+// pointing at one sample area after them.
+std::vector<int> manyDefinitions(int count) {
+    std::vector<int> words;
+    for (int index = 0; index < count; ++index) {
+        const std::vector<int> one = definition(5, 5, 3 * count, index == count - 1);
+        words.insert(words.end(), one.begin(), one.end());
+    }
+    const std::vector<int> area = sampleArea();
+    words.insert(words.end(), area.begin(), area.end());
+    return words;
+}
+
+// A layer holds at most 127 splits, whatever their key ranges allow: the 128th opens a new layer.
+TEST(LegacyDecoding, ALayerTakesAtMost127Splits) {
+    test::ScratchDirectory scratch;
+    const std::string file =
+        scratch.write("Many.sbi", legacyInstrument("", "", manyDefinitions(maximumLegacySplitsPerLayer + 1)));
+    InstrumentCompiler compiler;
+    ASSERT_TRUE(compiler.setTargetFormat("SNDB"));
+    LegacyFindings findings;
+    std::string message;
+    ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+    ASSERT_EQ(compiler.layerCount(), 2);
+    EXPECT_EQ(compiler.splitCount(0), maximumLegacySplitsPerLayer);
+    EXPECT_EQ(compiler.splitCount(1), 1);
+}
+
 // Damaged files: each is imported as far as it holds or refused with a message naming it; none crashes,
 // hangs or allocates by a length it declares.
 TEST(LegacyImportDamage, DamagedFilesImportWhatTheyHoldOrNameTheFile) {
@@ -237,6 +265,9 @@ TEST(LegacyImportDamage, DamagedFilesImportWhatTheyHoldOrNameTheFile) {
                           threeSplitWords(0x2C)),
          false},
         {"pointer past the end", legacyInstrument("", "", definition(0, 127, 0xFFFF, true)), false},
+        // Only 127 layers of 127 splits can hold them: refused before any split is made.
+        {"more split definitions than the layers hold",
+         legacyInstrument("", "", manyDefinitions(maximumLegacyLayers * maximumLegacySplitsPerLayer + 1)), true},
         {"no last definition", legacyInstrument("", "", {0x0100, 0x7F7F, 0x0003}), false},
         {"non-ASCII sample name",
          legacyInstrument(legacySampleEntry("PI\xC4NO", "wav", 0), "", threeSplitWords(0x2C)), true},
