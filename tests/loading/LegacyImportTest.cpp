@@ -151,6 +151,13 @@ TEST_F(LegacyImportTest, ExistingVtiFileIsLoadedAndNeverOverwritten) {
     EXPECT_FALSE(std::filesystem::exists(scratch.file("inst/Wind.VTI")));
 }
 
+// Reads a legacy file into `compiler`, made for `target`.
+void readInto(InstrumentCompiler& compiler, const char* target, const std::string& file, LegacyFindings& findings) {
+    ASSERT_TRUE(compiler.setTargetFormat(target));
+    std::string message;
+    ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+}
+
 // The findings of the decoding and the FM waveform the blocks keep, for the waveform pages and effect
 // sends of a file with a Sample and an FM split.
 struct FindingCase {
@@ -172,10 +179,8 @@ TEST_P(LegacyFindingsTest, WaveformPagesAndEffectSends) {
                                                     join({definition(0, 59, 6), definition(59, 127, 33, true),
                                                           sampleArea(item.fxSends), fmArea(item.fmPage)})));
     InstrumentCompiler compiler;
-    ASSERT_TRUE(compiler.setTargetFormat("SNDB"));
     LegacyFindings findings;
-    std::string message;
-    ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+    ASSERT_NO_FATAL_FAILURE(readInto(compiler, "SNDB", file, findings));
     ASSERT_EQ(compiler.totalSplitCount(), 2);
     EXPECT_EQ(findings.fmWaveformReplaced, item.waveformReplaced);
     EXPECT_EQ(findings.differentFxSends, item.differentSends);
@@ -203,10 +208,8 @@ TEST(LegacyDecoding, MixerBlockCountFollowsTheCompilersFormat) {
     for (const auto& [target, mixerBlocks] : {std::pair{"SNDB", 3}, std::pair{"SNDF", 4}}) {
         SCOPED_TRACE(target);
         InstrumentCompiler compiler;
-        ASSERT_TRUE(compiler.setTargetFormat(target));
         LegacyFindings findings;
-        std::string message;
-        ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+        ASSERT_NO_FATAL_FAILURE(readInto(compiler, target, file, findings));
         ASSERT_EQ(compiler.totalSplitCount(), 1);
         EXPECT_EQ(compiler.splitSet(0)->getBlockParameter("SplitHeader", "MYNb"), mixerBlocks);
         // SNDA's sample transfers are 16-bit.
@@ -233,10 +236,8 @@ TEST(LegacyDecoding, ALayerTakesAtMost127Splits) {
     const std::string file =
         scratch.write("Many.sbi", legacyInstrument("", "", manyDefinitions(maximumLegacySplitsPerLayer + 1)));
     InstrumentCompiler compiler;
-    ASSERT_TRUE(compiler.setTargetFormat("SNDB"));
     LegacyFindings findings;
-    std::string message;
-    ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+    ASSERT_NO_FATAL_FAILURE(readInto(compiler, "SNDB", file, findings));
     ASSERT_EQ(compiler.layerCount(), 2);
     EXPECT_EQ(compiler.splitCount(0), maximumLegacySplitsPerLayer);
     EXPECT_EQ(compiler.splitCount(1), 1);
