@@ -54,6 +54,12 @@ bool BankMap::assignDrumset(const std::string& name, int program, int variation,
         addIssue(fmt::format("Prog {} Var {} is not allowed on (", program, variation) + name +
                  ") drumset definition!");
         accepted = false;
+    } else if ((startKey != -1 && !isMidiNumber(startKey)) || (endKey != -1 && !isMidiNumber(endKey))) {
+        // The definition holds a slot for every key of the range: only MIDI keys bound its size.
+        addIssue("(" + name +
+                 fmt::format(") is an invalid drumset definition (key range: {} to {} is not within 0 to 127)",
+                             startKey, endKey));
+        accepted = false;
     } else if (startKey != -1 && endKey < startKey) {
         addIssue(
             "(" + name +

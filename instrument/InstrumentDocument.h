@@ -25,6 +25,8 @@ class InstrumentDocument {
     static constexpr double currentVersion = 2.03;
     // A load keeps at most this many root children: the most layers and the fixed elements.
     static constexpr int maximumLayers = 127;
+    // A layer definition counts its splits in 7 bits; a file whose layer holds more is refused.
+    static constexpr int maximumSplitsPerLayer = 127;
     static constexpr int maximumRootChildren = maximumLayers + fixedRootElementCount;
     // Documents nested deeper than this are refused.
     static constexpr int maximumNesting = 64;

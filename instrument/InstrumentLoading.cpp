@@ -5,12 +5,35 @@
 #include "instrument/SampleLocations.h"
 #include "platform/FileQueries.h"
 
+#include <fmt/format.h>
+
+#include <optional>
+
 namespace vtb {
 namespace {
 
 void resetAfterFailure(InstrumentDocument& document) {
     document.resetToDefault(true);
     document.setModified(false);
+}
+
+// The first layer of the file's root that holds more splits than a layer can, and how many it holds.
+struct CrowdedLayer {
+    int number = 0; // counted from 1
+    int splits = 0;
+};
+
+std::optional<CrowdedLayer> crowdedLayer(pugi::xml_node element) {
+    int number = 0;
+    for (pugi::xml_node layer = element.child("Layer"); layer; layer = layer.next_sibling("Layer")) {
+        ++number;
+        int splits = 0;
+        for (pugi::xml_node split = layer.child("Split"); split; split = split.next_sibling("Split"))
+            ++splits;
+        if (splits > InstrumentDocument::maximumSplitsPerLayer)
+            return CrowdedLayer{number, splits};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -28,6 +51,12 @@ bool loadInstrument(InstrumentDocument& document, const std::string& file, std::
         return false;
     }
     const pugi::xml_node element = parsed.document_element();
+    if (const std::optional<CrowdedLayer> crowded = crowdedLayer(element)) {
+        message = fmt::format("Instrument file {} has {} splits in layer {}; a layer holds at most {}", file,
+                              crowded->splits, crowded->number, InstrumentDocument::maximumSplitsPerLayer);
+        resetAfterFailure(document);
+        return false;
+    }
     std::string targetFormat(target);
     if (targetFormat == ownTargetFormat)
         targetFormat = attributeText(element, "TargetFormat");

@@ -189,8 +189,8 @@ bool readLegacyFile(InstrumentCompiler& compiler, const std::string& file, bool 
     findings =
         decodeLegacyWords(compiler, format, content.words, content.samples, content.tableGroups, clipTable);
     if (findings.definitionsLeftOut > 0) {
-        message = fmt::format("'{}' - Legacy instrument has splits that need more than {} layers", file,
-                              maximumLegacyLayers);
+        message = fmt::format("'{}' - Legacy instrument has splits that do not fit in {} layers of {} splits",
+                              file, maximumLegacyLayers, maximumLegacySplitsPerLayer);
         return false;
     }
     return true;

@@ -101,6 +101,9 @@ std::vector<LegacyTableGroup> tableGroupsOf(std::string_view payload) {
             static_cast<std::size_t>(std::clamp<int>(tableNumber, 0, static_cast<int>(tables.size())));
         tables.insert(tables.begin() + static_cast<std::ptrdiff_t>(position),
                       pointsOf(table.substr(std::min(tableHeaderBytes, table.size()))));
+        // Tables past those a split uses are never read; keeping them would make every insertion longer.
+        if (tables.size() > legacyTablesPerSplit)
+            tables.pop_back();
     }
     return groups;
 }

@@ -21,7 +21,10 @@ constexpr int lastFmCode = 3071;
 
 // The breakpoints a keyboard table describes itself with.
 constexpr int tableBreakpoints = 6;
-constexpr std::size_t tableBlocks = 4;
+constexpr std::size_t tableBlocks = legacyTablesPerSplit;
+// More definitions than this can never all be placed: reading stops there.
+constexpr std::size_t mostPlacedDefinitions =
+    static_cast<std::size_t>(maximumLegacyLayers) * maximumLegacySplitsPerLayer;
 
 // An FM waveform page outside these is not held by the current chips; such a split gets a sine wave.
 constexpr std::array<int, 4> keptWaveformPages{0x2C, 0x2E, 0x0C, 0x0E};
@@ -69,11 +72,16 @@ class WordReader {
     std::size_t position_ = 0;
 };
 
-// The split definitions from word 0 to the one marked as the last.
-std::vector<Definition> readDefinitions(WordReader& reader, int& firstRep) {
+// The split definitions from word 0 to the one marked as the last, at most mostPlacedDefinitions of them;
+// `cutShort` tells that more followed.
+std::vector<Definition> readDefinitions(WordReader& reader, int& firstRep, bool& cutShort) {
     std::vector<Definition> definitions;
     // Words that end without a last definition end the list with them; no words hold no split.
     while (!reader.atEnd()) {
+        if (definitions.size() == mostPlacedDefinitions) {
+            cutShort = true;
+            break;
+        }
         SplitDefinition definition;
         reader.load(definition);
         if (definitions.empty())
@@ -96,6 +104,8 @@ std::vector<std::vector<Definition>> placeInLayers(const std::vector<Definition>
     for (const Definition& definition : definitions) {
         bool placed = false;
         for (std::vector<Definition>& layer : layers) {
+            if (static_cast<int>(layer.size()) == maximumLegacySplitsPerLayer)
+                continue;
             const auto following =
                 std::find_if(layer.begin(), layer.end(), [&definition](const Definition& split) {
                     return split.endNote > definition.endNote;
@@ -255,9 +265,14 @@ LegacyFindings decodeLegacyWords(InstrumentCompiler& compiler, TargetFormat form
     LegacyFindings findings;
     WordReader reader(words, format);
     int firstRep = 0;
-    const std::vector<Definition> definitions = readDefinitions(reader, firstRep);
+    bool cutShort = false;
+    const std::vector<Definition> definitions = readDefinitions(reader, firstRep, cutShort);
     const std::vector<std::vector<Definition>> layers =
         placeInLayers(definitions, findings.definitionsLeftOut);
+    if (cutShort)
+        ++findings.definitionsLeftOut;
+    if (findings.definitionsLeftOut > 0)
+        return findings;
 
     for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
         if (layer >= compiler.layerCount())

@@ -6,6 +6,7 @@
 
 #include "kernel/TargetFormat.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -48,12 +49,17 @@ struct LegacyFindings {
     bool fmWaveformReplaced = false;
     // A ".smp" sample is now named by the WAV file converted from it.
     bool smpConverted = false;
-    // Split definitions that fit in none of the layers an instrument can have; they were not decoded.
+    // Split definitions that fit in none of the layers an instrument can have (or follow more definitions
+    // than those layers hold); when there are any, nothing is decoded.
     int definitionsLeftOut = 0;
 };
 
-// The most layers the decoded split definitions are spread over (as many as a document holds).
+// The most layers the decoded split definitions are spread over (as many as a document holds), and the
+// most splits one of them takes (a layer definition counts its splits in 7 bits).
 inline constexpr int maximumLegacyLayers = 127;
+inline constexpr int maximumLegacySplitsPerLayer = 127;
+// Keyboard tables a split uses (Kbd(0) to Kbd(3)); a file's further tables of a split are never read.
+inline constexpr std::size_t legacyTablesPerSplit = 4;
 
 // Clips a keyboard table to the keys firstKey..lastKey, keeping its course inside them.
 using KeyboardTableClip = std::function<std::vector<LegacyKeyPoint>(const std::vector<LegacyKeyPoint>& table,
@@ -63,6 +69,7 @@ using KeyboardTableClip = std::function<std::vector<LegacyKeyPoint>(const std::v
 // of a legacy instrument in `format` describe: split definitions from word 0 until the one marked as
 // the last, each split's parameter area at its definition's pointer (a word index into `words`). The
 // samples and keyboard tables are bound to the splits by split number. Words past the end read as zeros.
+// Definitions that fit in no layer are only counted, and the compiler is then left as it was.
 [[nodiscard]] LegacyFindings decodeLegacyWords(InstrumentCompiler& compiler, TargetFormat format,
                                                std::span<const std::int16_t> words,
                                                std::span<const LegacySampleEntry> samples,

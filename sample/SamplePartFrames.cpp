@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace vtb {
 
@@ -42,6 +43,13 @@ void putLittleEndian(std::uint8_t*& out, std::uint64_t bits, int byteCount) {
         *out++ = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
+std::unique_ptr<ByteSource> openFile(const std::string& path) {
+    auto file = std::make_unique<FileByteSource>(path);
+    if (!file->valid())
+        return nullptr;
+    return file;
+}
+
 std::int32_t floatToFrame(double value) {
     const double clamped = std::clamp(std::isnan(value) ? 0.0 : value, -1.0, 1.0);
     return static_cast<std::int32_t>(std::lround(clamped * 2147483647.0));
@@ -64,8 +72,8 @@ int bitsOfSndfileEncoding(int format) {
 }
 
 struct SampleFrameStream::State {
-    explicit State(const std::string& path) : source(path) {}
-    FileByteSource source;
+    explicit State(std::unique_ptr<ByteSource> bytes) : source(std::move(bytes)) {}
+    std::unique_ptr<ByteSource> source;
     std::unique_ptr<SoundFileReader> reader;
     Encoding encoding = Encoding::Unsupported;
     int bitsPerSample = 0;
@@ -74,12 +82,15 @@ struct SampleFrameStream::State {
     std::vector<double> reals;
 };
 
-SampleFrameStream::SampleFrameStream(const std::string& path) : state_(std::make_unique<State>(path)) {
-    if (!state_->source.valid() || !startsLikeWav(state_->source)) {
+SampleFrameStream::SampleFrameStream(const std::string& path) : SampleFrameStream(openFile(path)) {}
+
+SampleFrameStream::SampleFrameStream(std::unique_ptr<ByteSource> source)
+    : state_(std::make_unique<State>(std::move(source))) {
+    if (!state_->source || !startsLikeWav(*state_->source)) {
         state_.reset();
         return;
     }
-    state_->reader = std::make_unique<SoundFileReader>(state_->source);
+    state_->reader = std::make_unique<SoundFileReader>(*state_->source);
     if (!state_->reader->valid()) {
         state_.reset();
         return;

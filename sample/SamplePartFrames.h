@@ -11,6 +11,8 @@
 
 namespace vtb {
 
+class ByteSource;
+
 // Bits per stored sample of a libsndfile format's encoding (8, 16, 24, 32 or 64); 0 for an encoding the
 // frames cannot be read from.
 [[nodiscard]] int bitsOfSndfileEncoding(int format);
@@ -19,6 +21,8 @@ class SampleFrameStream {
   public:
     // Opens the file; valid() is false when it cannot be opened or is not a valid WAV file.
     explicit SampleFrameStream(const std::string& path);
+    // The same for bytes of any source (nullptr gives an invalid stream).
+    explicit SampleFrameStream(std::unique_ptr<ByteSource> source);
     ~SampleFrameStream();
     SampleFrameStream(const SampleFrameStream&) = delete;
     SampleFrameStream& operator=(const SampleFrameStream&) = delete;

@@ -36,21 +36,14 @@ bool endsWithSmp(std::string_view path) {
 
 } // namespace
 
-int convertSmpToWav(const std::string& path) {
-    if (path.empty() || isDirectory(path) || !endsWithSmp(path))
-        return 0;
-    const std::string wavPath = path.substr(0, path.size() - 3) + "wav";
-    if (pathKind(wavPath) != PathKind::Missing)
-        return 2;
-
-    const std::optional<std::string> input = readWholeFile(path);
-    if (!input || input->size() < smpSamplesOffset)
-        return 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(input->data());
+bool writeSmpAsWav(std::string_view smp, const WavWriter::Sink& sink) {
+    if (smp.size() < smpSamplesOffset)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(smp.data());
     const std::uint64_t sampleCount = getU32LE(bytes + smpCountOffset);
     const std::uint64_t dataBytes = 2 * sampleCount;
-    if (input->size() < smpSamplesOffset + dataBytes + smpTrailerSize)
-        return 0;
+    if (smp.size() < smpSamplesOffset + dataBytes + smpTrailerSize)
+        return false;
     const unsigned char* trailer = bytes + smpSamplesOffset + dataBytes;
     const std::uint32_t loopStart = getU32LE(trailer + trailerLoopStart);
     const std::uint32_t loopEnd = getU32LE(trailer + trailerLoopEnd);
@@ -72,26 +65,42 @@ int convertSmpToWav(const std::string& path) {
         sampler.loops.push_back(loop);
     }
 
-    std::ofstream output;
-    WavWriter writer(
-        [&output](const char* bytes, std::size_t count) {
-            output.write(bytes, static_cast<std::streamsize>(count));
-            return static_cast<bool>(output);
-        },
-        WavDataFormat{wavFormatPcm, 1, sampleRate, 16}, sampleCount, sampler);
+    WavWriter writer(sink, WavDataFormat{wavFormatPcm, 1, sampleRate, 16}, sampleCount, sampler);
     if (!writer.valid())
-        return 0;
-    output.open(wavPath, std::ios::binary | std::ios::trunc);
-    if (!output)
-        return 0;
+        return false;
     bool written = writer.writeHeader();
-    const char* samples = input->data() + smpSamplesOffset;
+    const char* samples = smp.data() + smpSamplesOffset;
     for (std::uint64_t done = 0; done < sampleCount && written;) {
         const std::uint64_t block = std::min<std::uint64_t>(samplesPerBlock, sampleCount - done);
         written = writer.writeFrames(samples + 2 * done, block);
         done += block;
     }
-    written = written && writer.finish();
+    return written && writer.finish();
+}
+
+int convertSmpToWav(const std::string& path) {
+    if (path.empty() || isDirectory(path) || !endsWithSmp(path))
+        return 0;
+    const std::string wavPath = path.substr(0, path.size() - 3) + "wav";
+    if (pathKind(wavPath) != PathKind::Missing)
+        return 2;
+
+    const std::optional<std::string> input = readWholeFile(path);
+    if (!input)
+        return 0;
+    std::ofstream output;
+    bool opened = false;
+    // The output file is made only once the bytes are known to hold what they declare.
+    const bool written = writeSmpAsWav(*input, [&](const char* bytes, std::size_t count) {
+        if (!opened) {
+            output.open(wavPath, std::ios::binary | std::ios::trunc);
+            opened = true;
+        }
+        output.write(bytes, static_cast<std::streamsize>(count));
+        return static_cast<bool>(output);
+    });
+    if (!opened)
+        return 0;
     output.close();
     if (!written || !output) {
         (void)deleteFileIfPresent(wavPath);

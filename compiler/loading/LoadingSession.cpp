@@ -189,7 +189,9 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
         entry.loaded = loadInstrumentFile(entry.name, directory, directory, false);
         if (!entry.loaded) {
             registry.loadErrors.push_back("'" + full + "' - Error while loading instrument .vti");
-            if (lastLoadWasLegacy_)
+            // Why: the legacy file's import, or the VTI file that is there but cannot be used.
+            const bool explained = lastLoadWasLegacy_ || isFile(instrumentFile(directory, entry.name, ".VTI"));
+            if (explained && !lastLoadMessage_.empty())
                 registry.loadErrors.push_back(lastLoadMessage_);
         } else {
             for (const std::string& sample : unreadableSamples_)

@@ -77,15 +77,20 @@ TEST_F(BankMapTest, DrumsetAssignmentIssues) {
     EXPECT_FALSE(map.assignDrumset("Kit4", 1, 0, 40, 30));
     EXPECT_TRUE(map.assignDrumset("", 2, 0, -1, -1));
     EXPECT_FALSE(map.assignDrumset("Kit5", 2, 0, -1, -1));
+    EXPECT_FALSE(map.assignDrumset("Kit6", 3, 0, 0, 2000000000));
+    EXPECT_FALSE(map.assignDrumset("Kit7", 4, 0, -1, 128));
+    EXPECT_TRUE(map.assignDrumset("Kit8", 5, 0, 0, 127));
     const std::vector<std::string> expected{
         "(Kit2) with Prog: 0 Var: 0 already assigned to (Kit1).",
         "Prog 128 Var 0 is not allowed on (Kit3) drumset definition!",
         "(Kit4) is an invalid drumset definition (key range: 40 > 30 ?!?)",
         "(Kit5) with Prog: 2 Var: 0 already assigned to unknown instrument.",
+        "(Kit6) is an invalid drumset definition (key range: 0 to 2000000000 is not within 0 to 127)",
+        "(Kit7) is an invalid drumset definition (key range: -1 to 128 is not within 0 to 127)",
     };
     EXPECT_EQ(diagnostics.issues.texts(), expected);
     // Only the accepted drumsets take part in the mapping table.
-    ASSERT_EQ(map.drumsets().size(), 2u);
+    ASSERT_EQ(map.drumsets().size(), 3u);
     EXPECT_EQ(map.drumsets()[0]->name, "Kit1");
 }
 

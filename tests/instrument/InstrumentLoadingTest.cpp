@@ -100,12 +100,21 @@ TEST_F(LoadInstrumentTest, MissingFileLeavesTheDocumentAlone) {
     }
 }
 
+std::string repeated(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
 TEST_F(LoadInstrumentTest, UnreadableFileResetsTheDocument) {
     const std::pair<std::string, std::string> cases[] = {
         {"<instrument Version=\"2.03\">\n<Layer>\n</instrument>",
          "XML error in " + scratch.file("bad.vti") + ", line 3"},
         {"<instrument Version=\"2.04\"><Layer/></instrument>",
          "Instrument file " + scratch.file("bad.vti") + " has a version that cannot be read (\"2.04\")"},
+        {"<instrument Version=\"2.03\"><Layer/><Layer>" + repeated("<Split/>", 128) + "</Layer></instrument>",
+         "Instrument file " + scratch.file("bad.vti") + " has 128 splits in layer 2; a layer holds at most 127"},
     };
     for (const auto& [content, expectedStart] : cases) {
         ASSERT_EQ(document.addSplit("Noise", 0, 1, -3), 0);

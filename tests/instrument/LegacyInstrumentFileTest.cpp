@@ -83,6 +83,21 @@ TEST(LegacyInstrumentFile, DamagedFilesNeverReadPastTheirData) {
     }
 }
 
+// Each table goes in at its number; a split keeps only the four tables it can use, which are the ones it
+// would have with all of them kept.
+TEST(LegacyInstrumentFile, ASplitKeepsTheFourTablesItUses) {
+    std::string tables = legacyTable(0, 0, {{0, 0}});
+    for (int value = 1; value <= 120; ++value)
+        tables += legacyTable(0, 1, {{0, value}}); // each in front of the one before
+    const LegacyInstrumentFile file =
+        parseLegacyInstrument(legacyChunk("SLIS", "") + legacyChunk("KLIS", tables) + legacyChunk("MINS", ""));
+    ASSERT_EQ(file.tableGroups.size(), 1u);
+    const std::vector<std::vector<LegacyKeyPoint>>& kept = file.tableGroups[0].tables;
+    ASSERT_EQ(kept.size(), legacyTablesPerSplit);
+    for (std::size_t number = 0; number < kept.size(); ++number)
+        EXPECT_EQ(pointsOf(kept[number]).front().second, number == 0 ? 0 : 121 - static_cast<int>(number)) << number;
+}
+
 TEST(LegacyInstrumentFile, TagsAreNotChecked) {
     const LegacyInstrumentFile file = parseLegacyInstrument(legacyChunk("slis", legacySampleEntry("B", "wav", 3)) +
                                                             legacyChunk("XXXX", "") + legacyChunk("mins", legacyWords({9})));

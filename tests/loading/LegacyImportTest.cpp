@@ -151,6 +151,13 @@ TEST_F(LegacyImportTest, ExistingVtiFileIsLoadedAndNeverOverwritten) {
     EXPECT_FALSE(std::filesystem::exists(scratch.file("inst/Wind.VTI")));
 }
 
+// Reads a legacy file into `compiler`, made for `target`.
+void readInto(InstrumentCompiler& compiler, const char* target, const std::string& file, LegacyFindings& findings) {
+    ASSERT_TRUE(compiler.setTargetFormat(target));
+    std::string message;
+    ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+}
+
 // The findings of the decoding and the FM waveform the blocks keep, for the waveform pages and effect
 // sends of a file with a Sample and an FM split.
 struct FindingCase {
@@ -172,10 +179,8 @@ TEST_P(LegacyFindingsTest, WaveformPagesAndEffectSends) {
                                                     join({definition(0, 59, 6), definition(59, 127, 33, true),
                                                           sampleArea(item.fxSends), fmArea(item.fmPage)})));
     InstrumentCompiler compiler;
-    ASSERT_TRUE(compiler.setTargetFormat("SNDB"));
     LegacyFindings findings;
-    std::string message;
-    ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+    ASSERT_NO_FATAL_FAILURE(readInto(compiler, "SNDB", file, findings));
     ASSERT_EQ(compiler.totalSplitCount(), 2);
     EXPECT_EQ(findings.fmWaveformReplaced, item.waveformReplaced);
     EXPECT_EQ(findings.differentFxSends, item.differentSends);
@@ -203,15 +208,39 @@ TEST(LegacyDecoding, MixerBlockCountFollowsTheCompilersFormat) {
     for (const auto& [target, mixerBlocks] : {std::pair{"SNDB", 3}, std::pair{"SNDF", 4}}) {
         SCOPED_TRACE(target);
         InstrumentCompiler compiler;
-        ASSERT_TRUE(compiler.setTargetFormat(target));
         LegacyFindings findings;
-        std::string message;
-        ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+        ASSERT_NO_FATAL_FAILURE(readInto(compiler, target, file, findings));
         ASSERT_EQ(compiler.totalSplitCount(), 1);
         EXPECT_EQ(compiler.splitSet(0)->getBlockParameter("SplitHeader", "MYNb"), mixerBlocks);
         // SNDA's sample transfers are 16-bit.
         EXPECT_EQ(compiler.splitSet(0)->getBlockParameter("MB(Start)", "32bit"), 0);
     }
+}
+
+// Split definitions of the key range 5..5 (no key: StartNote is the key below the range), all
+// pointing at one sample area after them.
+std::vector<int> manyDefinitions(int count) {
+    std::vector<int> words;
+    for (int index = 0; index < count; ++index) {
+        const std::vector<int> one = definition(5, 5, 3 * count, index == count - 1);
+        words.insert(words.end(), one.begin(), one.end());
+    }
+    const std::vector<int> area = sampleArea();
+    words.insert(words.end(), area.begin(), area.end());
+    return words;
+}
+
+// A layer holds at most 127 splits, whatever their key ranges allow: the 128th opens a new layer.
+TEST(LegacyDecoding, ALayerTakesAtMost127Splits) {
+    test::ScratchDirectory scratch;
+    const std::string file =
+        scratch.write("Many.sbi", legacyInstrument("", "", manyDefinitions(maximumLegacySplitsPerLayer + 1)));
+    InstrumentCompiler compiler;
+    LegacyFindings findings;
+    ASSERT_NO_FATAL_FAILURE(readInto(compiler, "SNDB", file, findings));
+    ASSERT_EQ(compiler.layerCount(), 2);
+    EXPECT_EQ(compiler.splitCount(0), maximumLegacySplitsPerLayer);
+    EXPECT_EQ(compiler.splitCount(1), 1);
 }
 
 // Damaged files: each is imported as far as it holds or refused with a message naming it; none crashes,
@@ -237,6 +266,9 @@ TEST(LegacyImportDamage, DamagedFilesImportWhatTheyHoldOrNameTheFile) {
                           threeSplitWords(0x2C)),
          false},
         {"pointer past the end", legacyInstrument("", "", definition(0, 127, 0xFFFF, true)), false},
+        // Only 127 layers of 127 splits can hold them: refused before any split is made.
+        {"more split definitions than the layers hold",
+         legacyInstrument("", "", manyDefinitions(maximumLegacyLayers * maximumLegacySplitsPerLayer + 1)), true},
         {"no last definition", legacyInstrument("", "", {0x0100, 0x7F7F, 0x0003}), false},
         {"non-ASCII sample name",
          legacyInstrument(legacySampleEntry("PI\xC4NO", "wav", 0), "", threeSplitWords(0x2C)), true},

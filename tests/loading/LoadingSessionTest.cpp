@@ -296,6 +296,25 @@ TEST_F(LoadInstrumentsTest, RecordsLoadErrorsAndSizesEveryEntry) {
     EXPECT_EQ(table.instrumentCount(), 3);
 }
 
+// A VTI file that is there but cannot be used says why, after the entry's own line.
+TEST_F(LoadInstrumentsTest, AnUnusableVtiFileSaysWhy) {
+    const std::string lib = scratch.file("lib");
+    std::string splits;
+    for (int split = 0; split < 128; ++split)
+        splits += "<Split/>";
+    scratch.write("lib/Broken.vti", "<instrument Version=\"2.03\"><Layer>");
+    scratch.write("lib/Crowded.vti", "<instrument Version=\"2.03\"><Layer>" + splits + "</Layer></instrument>");
+    (void)add("Broken", lib);
+    (void)add("Crowded", lib);
+    (void)session.loadInstruments(registry, directories, LoadingRequest{});
+    EXPECT_EQ(registry.loadErrors,
+              (std::vector<std::string>{
+                  "'" + lib + "/Broken' - Error while loading instrument .vti",
+                  "XML error in " + lib + "/Broken.vti, line 1, column 34: Start-end tags mismatch",
+                  "'" + lib + "/Crowded' - Error while loading instrument .vti",
+                  "Instrument file " + lib + "/Crowded.vti has 128 splits in layer 1; a layer holds at most 127"}));
+}
+
 TEST_F(LoadInstrumentsTest, SampleFileThatNoReaderAcceptsIsALoadError) {
     scratch.write("lib/samples/Good.wav", test::silentPcm16Wav(200, {}, 48000));
     scratch.write("lib/samples/Broken.wav", "this is no sample file");

@@ -126,7 +126,9 @@ TEST_F(DemoBankTest, UnreadableInstrumentIsALoadErrorInTheLog) {
 
     const std::string expected =
         std::string("'").append(scratch.file("demo/drums")).append("/Snare' - Error while loading instrument .vti");
-    EXPECT_EQ(loadErrors, std::vector<std::string>{expected});
+    const std::string reason =
+        "XML error in " + scratch.file("demo/drums") + "/Snare.vti, line 1, column 34: Start-end tags mismatch";
+    EXPECT_EQ(loadErrors, (std::vector<std::string>{expected, reason}));
     EXPECT_FALSE(entries["Snare"].loaded);
     EXPECT_EQ(entries["Snare"].size, 0);
     EXPECT_TRUE(entries["Kick"].loaded);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the sample fixtures that no audio tool writes: a WAV file whose "smpl" loop has a fraction
-and a pitch fraction, and an AIFF file with a ping-pong sustain loop in its "INST" chunk.
+and a pitch fraction, an AIFF file with a ping-pong sustain loop in its "INST" chunk, and legacy ".SMP"
+files with and without a loop.
 Run once from this directory; the results are checked in. The sox_* fixtures were made with sox 14.4.2:
   sox -n -r 44100 -b 16 -c 1 sox_mono16.wav synth 300s sine 440 vol 0.5
   sox -n -r 48000 -b 24 -c 1 sox_mono24.wav synth 300s sine 440 vol 0.5
@@ -56,6 +57,21 @@ def sustain_loop_aiff():
     return b"FORM" + struct.pack(">I", len(body)) + body
 
 
+def smp_file(loop_mode, rate):
+    """A legacy ".SMP" sample: header, 16-bit samples, trailer with loop, unity note and rate."""
+    frames = 200
+    header = b"\x11" * 82 + b"legacy sample".ljust(30) + struct.pack("<I", frames)
+    samples = struct.pack("<%dh" % frames, *wave(frames))
+    trailer = bytearray(215)
+    struct.pack_into("<IIB", trailer, 2, 40, 160, loop_mode)
+    struct.pack_into("<BI", trailer, 202, 57, rate)
+    return header + samples + bytes(trailer)
+
+
+with open("smp_looped.SMP", "wb") as f:
+    f.write(smp_file(1, 22050))
+with open("smp_oneshot.SMP", "wb") as f:
+    f.write(smp_file(0, 44100))
 with open("smpl_fraction.wav", "wb") as f:
     f.write(smpl_fraction_wav())
 with open("sustain_pingpong.aiff", "wb") as f:
