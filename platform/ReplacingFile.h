@@ -4,6 +4,7 @@
 // file is removed unless committed.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace vtb {
@@ -18,6 +19,13 @@ class ReplacingFile {
     // Creates the temporary file (mode 0644); false when it cannot be made.
     [[nodiscard]] bool open();
     [[nodiscard]] bool write(const void* bytes, std::size_t count);
+    // Writes at a byte offset (the file grows, with a hole of zeros where nothing was written).
+    [[nodiscard]] bool writeAt(std::uint64_t offset, const void* bytes, std::size_t count);
+    // Reads at a byte offset; the number of bytes read, fewer where the file ends. `failed` is set on a
+    // read error.
+    std::size_t readAt(std::uint64_t offset, void* bytes, std::size_t count, bool& failed);
+    // Cuts the file to `length` bytes, or extends it with zeros.
+    [[nodiscard]] bool resize(std::uint64_t length);
     // Closes the temporary file and renames it to the final name.
     [[nodiscard]] bool commit();
     // Closes and removes the temporary file.

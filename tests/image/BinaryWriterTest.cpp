@@ -74,6 +74,52 @@ TEST(BinaryWriter, BoundaryWordsAndUnwrittenWordsAreFilled) {
     EXPECT_EQ(fileWords(scratch.file("bank.bin")), expected);
 }
 
+// The image made beside its soundbank, under a temporary name, becomes the soundbank: the same words
+// as a copied image, and nothing else left in the directory.
+TEST(BinaryWriter, ImageMadeBesideTheSoundbankBecomesIt) {
+    test::ScratchDirectory scratch;
+    MemoryImage image;
+    image.setSoundbankPath(scratch.file("bank.bin"));
+    ASSERT_TRUE(image.setUp("bank", 0x3FF00, 0x80000, 0x40000, 12, 0));
+    const std::uint16_t first[] = {0x1111, 0x2222};
+    const std::uint16_t third = 0x3333;
+    ASSERT_TRUE(image.writeWords(0, first, 2));
+    ASSERT_TRUE(image.writeWords(1, &third, 1));
+    const std::vector<std::string> during = directoryListing(scratch.path());
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0].rfind("bank.bin.part-", 0), 0u) << during[0];
+
+    OutputRequest request;
+    request.outputBase = scratch.file("bank");
+    const OutputResult result = writeOutput(image, request);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(result.files, (std::vector<std::string>{scratch.file("bank.bin")}));
+    std::vector<std::uint16_t> expected{0x1111, 0x2222};
+    expected.resize(0xF0, 0x0000);
+    expected.resize(0xF0 + 32, 0xB0D1);
+    expected.push_back(0x3333);
+    EXPECT_EQ(fileWords(scratch.file("bank.bin")), expected);
+    EXPECT_EQ(directoryListing(scratch.path()), (std::vector<std::string>{"bank.bin"}));
+}
+
+// An image file beside the soundbank that is not completed (an abort, a failed compilation) goes away with
+// the image and never takes the soundbank's name.
+TEST(BinaryWriter, ImageBesideTheSoundbankLeavesNothingWhenAborted) {
+    test::ScratchDirectory scratch;
+    scratch.write("bank.bin", "earlier");
+    {
+        MemoryImage image;
+        image.setSoundbankPath(scratch.file("bank.bin"));
+        makeSmallImage(image);
+        OutputRequest request;
+        request.outputBase = scratch.file("bank");
+        request.abortRequested = [] { return true; };
+        EXPECT_EQ(writeOutput(image, request).code, -1);
+    }
+    EXPECT_EQ(directoryListing(scratch.path()), (std::vector<std::string>{"bank.bin"}));
+    EXPECT_EQ(scratch.read("bank.bin"), "earlier");
+}
+
 TEST(BinaryWriter, FileBackedBlockIsCompletedWithD05e) {
     test::ScratchDirectory scratch;
     const std::string source = scratch.write("samples.bin", std::string("\x01\x00\x02\x00\x03\x00", 6));
