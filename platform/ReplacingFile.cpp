@@ -19,6 +19,7 @@ bool ReplacingFile::open() {
     if (descriptor_ < 0)
         return false;
     temporaryPath_ = pattern;
+    appendOffset_ = 0;
     if (::fchmod(descriptor_, 0644) != 0) {
         discard();
         return false;
@@ -27,16 +28,9 @@ bool ReplacingFile::open() {
 }
 
 bool ReplacingFile::write(const void* bytes, std::size_t count) {
-    const auto* data = static_cast<const char*>(bytes);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t written = ::write(descriptor_, data + done, count - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
+    if (!writeAt(appendOffset_, bytes, count))
+        return false;
+    appendOffset_ += count;
     return true;
 }
 

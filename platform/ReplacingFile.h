@@ -18,6 +18,7 @@ class ReplacingFile {
 
     // Creates the temporary file (mode 0644); false when it cannot be made.
     [[nodiscard]] bool open();
+    // Writes after the bytes written by earlier calls.
     [[nodiscard]] bool write(const void* bytes, std::size_t count);
     // Writes at a byte offset (the file grows, with a hole of zeros where nothing was written).
     [[nodiscard]] bool writeAt(std::uint64_t offset, const void* bytes, std::size_t count);
@@ -37,6 +38,8 @@ class ReplacingFile {
     std::string finalPath_;
     std::string temporaryPath_;
     int descriptor_ = -1;
+    // Where write() puts its bytes: after those it wrote before.
+    std::uint64_t appendOffset_ = 0;
 };
 
 } // namespace vtb

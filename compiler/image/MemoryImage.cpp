@@ -212,13 +212,6 @@ bool MemoryImage::moveInto(const std::string& soundbankPath, std::uint64_t endAd
 }
 
 bool MemoryImage::writeWords(std::size_t blockIndex, const std::uint16_t* words, std::size_t count) {
-    if (blockIndex >= blocks_.size())
-        return false;
-    ImageBlock& block = blocks_[blockIndex];
-    if (block.type != BlockType::Free || count > block.wordRoom())
-        return false;
-    if (count == 0)
-        return true;
     const std::vector<std::uint8_t> bytes = wordsToBytes(words, count);
     return writeWordBytes(blockIndex, bytes.data(), count);
 }
