@@ -109,12 +109,17 @@ bool ImageFile::commit() {
 }
 
 void ImageFile::discard() {
+    {
+        // Writes still queued for a file that goes away are dropped.
+        std::lock_guard lock(mutex_);
+        for (const Write& job : queue_)
+            queuedBytes_ -= job.bytes.size();
+        queue_.clear();
+    }
     stopWriter();
     file_.discard();
     open_ = false;
     std::lock_guard lock(mutex_);
-    queue_.clear();
-    queuedBytes_ = 0;
     failed_ = false;
 }
 
