@@ -192,7 +192,7 @@ OutputResult writeOutput(MemoryImage& image, const OutputRequest& request) {
         const ImageBlock& block = blocks[index];
         if (request.abortRequested && request.abortRequested())
             return fail(outputAborted);
-        if (!image.completeBlock(index))
+        if (!image.completeBlock(index, ends[index]))
             return fail(outputAccessIssue);
         const std::uint64_t blockEnd = std::min(block.end(), ends[index]);
         if (inPlace) {

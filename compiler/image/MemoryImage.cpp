@@ -176,8 +176,12 @@ std::vector<std::uint16_t> MemoryImage::readWords(std::uint64_t address, std::si
     return words;
 }
 
-bool MemoryImage::putBoundaryWords(std::uint64_t address) {
-    const std::vector<std::uint16_t> words(boundaryReservedWords, fill_words::boundary);
+// The boundary words from `address` on, up to `end` at most.
+bool MemoryImage::putBoundaryWords(std::uint64_t address, std::uint64_t end) {
+    if (end <= address)
+        return true;
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(boundaryReservedWords, end - address));
+    const std::vector<std::uint16_t> words(count, fill_words::boundary);
     const std::vector<std::uint8_t> bytes = wordsToBytes(words.data(), words.size());
     return writeAt(address, bytes.data(), bytes.size());
 }
@@ -185,17 +189,17 @@ bool MemoryImage::putBoundaryWords(std::uint64_t address) {
 bool MemoryImage::putBoundaryWordsIfFirstWrite(ImageBlock& block) {
     if (!block.reservedAtStart || block.touched())
         return true;
-    return putBoundaryWords(block.start);
+    return putBoundaryWords(block.start, block.end());
 }
 
-bool MemoryImage::completeBlock(std::size_t blockIndex) {
+bool MemoryImage::completeBlock(std::size_t blockIndex, std::uint64_t outputEnd) {
     if (blockIndex >= blocks_.size())
         return false;
     const ImageBlock& block = blocks_[blockIndex];
     if (block.type != BlockType::Free)
         return true;
-    return (!block.reservedAtStart || putBoundaryWords(block.start)) &&
-           (!block.reservedAtEnd || putBoundaryWords(block.capacityEnd()));
+    return (!block.reservedAtStart || putBoundaryWords(block.start, outputEnd)) &&
+           (!block.reservedAtEnd || putBoundaryWords(block.capacityEnd(), outputEnd));
 }
 
 bool MemoryImage::becomes(const std::string& soundbankPath) const {

@@ -137,9 +137,11 @@ class MemoryImage {
     [[nodiscard]] bool readWordBytes(std::uint64_t address, std::uint8_t* bytes, std::size_t count) const;
     [[nodiscard]] std::vector<std::uint16_t> readWords(std::uint64_t address, std::size_t count) const;
 
-    // Output. Writes the reserved boundary words of a free block (0xB0D1); other blocks are complete as
-    // written. False when the image file cannot be written.
-    [[nodiscard]] bool completeBlock(std::size_t blockIndex);
+    // Output. Writes the reserved boundary words of a free block (0xB0D1) that lie below `outputEnd`, the
+    // end of the words written out; other blocks are complete as written. Words at or above `outputEnd`
+    // are not touched, so the image file never grows beyond the output. False when the image file cannot
+    // be written.
+    [[nodiscard]] bool completeBlock(std::size_t blockIndex, std::uint64_t outputEnd);
     // Whether the image file was made beside `soundbankPath`, so that moveInto() can make it that file.
     [[nodiscard]] bool becomes(const std::string& soundbankPath) const;
     // Cuts the image file to the words before `endAddress` and renames it over `soundbankPath`. False
@@ -164,7 +166,7 @@ class MemoryImage {
     [[nodiscard]] bool reserveAtStart(std::uint64_t length, BlockType type);
     [[nodiscard]] bool openImageFile();
     [[nodiscard]] bool writeAt(std::uint64_t address, const std::uint8_t* bytes, std::size_t count);
-    [[nodiscard]] bool putBoundaryWords(std::uint64_t address);
+    [[nodiscard]] bool putBoundaryWords(std::uint64_t address, std::uint64_t end);
     [[nodiscard]] bool putBoundaryWordsIfFirstWrite(ImageBlock& block);
 
     std::string soundbankPath_;

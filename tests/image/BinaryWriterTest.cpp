@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,6 +105,38 @@ TEST(BinaryWriter, ImageMadeBesideTheSoundbankBecomesIt) {
     expected.push_back(0x3333);
     EXPECT_EQ(fileWords(scratch.file("bank.bin")), expected);
     EXPECT_EQ(directoryListing(scratch.path()), (std::vector<std::string>{"bank.bin"}));
+}
+
+// The boundary words at the far end of the image lie beyond the used end: they are not written, so the
+// image file never grows past the soundbank (a file system without sparse files would otherwise fill
+// the whole address range). Checked in a child whose files may not grow beyond 64 KiB, far below the
+// image's 0x40000 words.
+TEST(BinaryWriter, ImageFileNeverGrowsBeyondTheOutput) {
+    test::ScratchDirectory scratch;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        MemoryImage image;
+        image.setSoundbankPath(scratch.file("bank.bin"));
+        if (!image.setUp("bank", 0x40000, 0x80000, 0x40000, targetSNDA, 0))
+            ::_exit(2);
+        const std::uint16_t words[] = {0x1111, 0x2222};
+        if (!image.writeWords(0, words, 2))
+            ::_exit(3);
+        OutputRequest request;
+        request.outputBase = scratch.file("bank");
+        ::_exit(writeOutput(image, request).code == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<std::uint16_t> expected(16, 0xB0D1);
+    expected.push_back(0x1111);
+    expected.push_back(0x2222);
+    EXPECT_EQ(fileWords(scratch.file("bank.bin")), expected);
 }
 
 // An image file beside the soundbank that is not completed (an abort, a failed compilation) goes away with
