@@ -1,24 +1,28 @@
-// compile_large_bank: measures the memory and speed of a full compilation of a bank with a large amount
-// of sample data.
+// compile_large_bank: measures the speed and memory of full compilations of banks with a large amount
+// of sample data, against the floor of reading every sample byte once and writing it once.
 //
-// In a private temporary directory it generates an SNDF bank: N instruments whose splits play long mono
-// WAV files, alternately 16-bit and 24-bit, each with a forward loop over its second half. It then times a
-// plain read of every sample file once, compiles the bank through the library's C interface, and prints
-// the wall time, the throughput in MiB/s of sample data, the peak resident memory (getrusage ru_maxrss)
-// and, per compile stage, the time spent and the largest resident size seen. The sample data is streamed
-// by the library, so the peak must stay below a bound made of the library's chunk size plus a fixed
-// allowance over the process's size before the compile, whatever the size of the bank.
+// In a private temporary directory it generates, for each size asked for, a bank of N instruments whose
+// splits play long mono WAV files, alternately 16-bit and 24-bit, each with a forward loop over its second
+// half, as three bank documents: SNDF, SNDD (no peak normalisation) and SNDF with a 128-bit key (sample
+// encryption). Unless told not to, it also generates a bank shaped like a General MIDI set (128
+// instruments, 960 splits, a drumset of 61 keys, about 95 MiB of 16-bit samples). Every bank is compiled
+// several times through the library's C interface, each time in a child process right after a floor pass
+// (the sample files copied into one file, as `cat` does), with a warm cache; the medians, their ratio and
+// the peak resident size of the compiling process are printed as one table.
 //
-// Exit status: 0 PASS, 1 FAIL (compile failed, output too small or memory above the bound), 2 bad usage or
-// a bank that could not be generated.
+// Exit status: 0 PASS, 1 FAIL (a compile failed, a soundbank is too small or holds wrong sample words, or a
+// peak resident size is above the limit), 2 bad usage or a bank that could not be generated.
 
 #include "include/vtblib.h"
+
+#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,10 +52,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double mebibyte = 1024.0 * 1024.0;
 constexpr int sampleRate = 48000;
 
-// The library reads and converts sample data in chunks of at most 0x18000 bytes of 32-bit frames per
-// channel (24576 frames); a stereo file doubles that.
-constexpr std::uint64_t libraryChunkBytes = 0x18000;
-
 // SNDF addresses are 32-bit word addresses, split in blocks of 0x800000 words; no single sample may be
 // longer than a block.
 constexpr std::uint64_t sndfBlockWords = 0x800000;
@@ -63,43 +63,51 @@ constexpr std::uint64_t longestSampleFrames = 0x7F0000; // below the block size,
 constexpr int maxSplitsPerInstrument = 16;
 
 struct Options {
-    double megabytes = 16;       // WAV sample data to generate, in MiB
+    std::vector<double> megabytes = {16}; // WAV sample data of each large bank, in MiB
     int samples = 1000;          // sample files
     int instruments = 250;       // instruments sharing them
-    double allowanceMiB = 24;    // fixed allowance of the memory bound
+    int runs = 3;                // timed runs of each measurement (the median is reported)
+    double rssLimitMiB = 64;     // the peak resident size allowed to any compilation
     std::string parent;          // where the temporary directory is made
-    bool keep = false;           // keep the generated bank
-    bool warm = false;           // leave the page cache alone (default: evict the samples before each pass)
+    bool keep = false;           // keep the generated banks
+    bool instrumentHeavy = true; // also measure the General-MIDI-shaped bank
+    bool hashes = false;         // print the MD5 of every soundbank written
+    bool stages = false;         // print the time and resident size per compile stage of every compile
 };
 
 void printUsage(std::FILE* stream) {
     std::fprintf(stream,
                  "Usage: compile_large_bank [options]\n"
-                 "Generates an SNDF bank of long 16-bit and 24-bit WAV samples in a temporary directory,\n"
-                 "compiles it through the library's C interface and reports time, throughput and peak memory.\n"
+                 "Generates banks of long 16-bit and 24-bit WAV samples in a temporary directory and, warm\n"
+                 "cache, times their compilation through the library's C interface against the floor (every\n"
+                 "sample byte read once and written once into one file, like cat): SNDF, SNDD and SNDF with a\n"
+                 "128-bit key for every size given, and a bank shaped like a General MIDI set; the median of\n"
+                 "the runs, each compile alternating with the floor, and the peak resident size.\n"
                  "\n"
                  "Options:\n"
-                 "  --megabytes N     MiB of WAV sample data to generate (default 16)\n"
+                 "  --megabytes N[,N...]  MiB of WAV sample data of each large bank (default 16)\n"
                  "  --samples N       number of sample files (default 1000; raised when a sample would be\n"
                  "                    longer than the target's block)\n"
                  "  --instruments N   number of instruments (default 250, at most 16384)\n"
-                 "  --allowance MIB   memory allowed over the size before the compile, besides the\n"
-                 "                    library's chunk buffers (default 24)\n"
+                 "  --runs N          timed runs per measurement, the median is reported (default 3)\n"
+                 "  --rss-limit MIB   peak resident size allowed to a compilation (default 64)\n"
                  "  --dir PATH        directory in which the temporary bank directory is made\n"
                  "                    (default $TMPDIR or /tmp)\n"
-                 "  --warm            do not evict the sample files from the page cache before the read\n"
-                 "                    and compile passes\n"
-                 "  --keep            keep the generated bank and its outputs\n"
+                 "  --no-gm           leave out the General-MIDI-shaped bank\n"
+                 "  --hashes          print the MD5 of every soundbank (the bank path in its header zeroed)\n"
+                 "  --stages          print time and resident size per compile stage of every compile\n"
+                 "  --keep            keep the generated banks and their outputs\n"
                  "  -h, --help        show this help\n"
                  "\n"
                  "Exit status: 0 PASS, 1 FAIL, 2 bad usage or bank not generated.\n");
 }
 
-std::optional<double> parseNumber(const char* text) {
+std::optional<double> parseNumber(std::string_view text) {
+    const std::string copy(text);
     char* end = nullptr;
     errno = 0;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !(value > 0))
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end == copy.c_str() || *end != '\0' || errno != 0 || !(value > 0))
         return std::nullopt;
     return value;
 }
@@ -120,14 +128,17 @@ std::optional<Options> parseOptions(int argc, char** argv, bool& helpShown) {
             }
             return argv[++i];
         };
+        auto bad = [&](const char* text) {
+            std::fprintf(stderr, "compile_large_bank: bad value '%s' for %.*s\n", text,
+                         static_cast<int>(argument.size()), argument.data());
+        };
         auto number = [&](double limit) -> std::optional<double> {
             const char* text = value();
             if (text == nullptr)
                 return std::nullopt;
             const std::optional<double> parsed = parseNumber(text);
             if (!parsed || *parsed > limit) {
-                std::fprintf(stderr, "compile_large_bank: bad value '%s' for %.*s\n", text,
-                             static_cast<int>(argument.size()), argument.data());
+                bad(text);
                 return std::nullopt;
             }
             return parsed;
@@ -138,10 +149,25 @@ std::optional<Options> parseOptions(int argc, char** argv, bool& helpShown) {
             return std::nullopt;
         }
         if (argument == "--megabytes") {
-            const auto parsed = number(1024.0 * 1024.0);
-            if (!parsed)
+            const char* text = value();
+            if (text == nullptr)
                 return std::nullopt;
-            options.megabytes = *parsed;
+            options.megabytes.clear();
+            std::string_view rest = text;
+            while (!rest.empty()) {
+                const std::size_t comma = rest.find(',');
+                const std::optional<double> parsed = parseNumber(rest.substr(0, comma));
+                if (!parsed || *parsed > 1024.0 * 1024.0) {
+                    bad(text);
+                    return std::nullopt;
+                }
+                options.megabytes.push_back(*parsed);
+                rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+            }
+            if (options.megabytes.empty()) {
+                bad(text);
+                return std::nullopt;
+            }
         } else if (argument == "--samples") {
             const auto parsed = number(1000000);
             if (!parsed)
@@ -152,18 +178,27 @@ std::optional<Options> parseOptions(int argc, char** argv, bool& helpShown) {
             if (!parsed)
                 return std::nullopt;
             options.instruments = static_cast<int>(*parsed);
-        } else if (argument == "--allowance") {
+        } else if (argument == "--runs") {
+            const auto parsed = number(99);
+            if (!parsed)
+                return std::nullopt;
+            options.runs = static_cast<int>(*parsed);
+        } else if (argument == "--rss-limit") {
             const auto parsed = number(1024.0 * 1024.0);
             if (!parsed)
                 return std::nullopt;
-            options.allowanceMiB = *parsed;
+            options.rssLimitMiB = *parsed;
         } else if (argument == "--dir") {
             const char* text = value();
             if (text == nullptr)
                 return std::nullopt;
             options.parent = text;
-        } else if (argument == "--warm") {
-            options.warm = true;
+        } else if (argument == "--no-gm") {
+            options.instrumentHeavy = false;
+        } else if (argument == "--hashes") {
+            options.hashes = true;
+        } else if (argument == "--stages") {
+            options.stages = true;
         } else if (argument == "--keep") {
             options.keep = true;
         } else {
@@ -172,20 +207,14 @@ std::optional<Options> parseOptions(int argc, char** argv, bool& helpShown) {
             return std::nullopt;
         }
     }
-    if (options.samples < 1 || options.instruments < 1) {
-        std::fprintf(stderr, "compile_large_bank: --samples and --instruments must be at least 1\n");
+    if (options.samples < 1 || options.instruments < 1 || options.runs < 1) {
+        std::fprintf(stderr, "compile_large_bank: --samples, --instruments and --runs must be at least 1\n");
         return std::nullopt;
     }
     return options;
 }
 
 // ---- Memory and time measurement -------------------------------------------------------------------
-
-double peakResidentMiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
 
 double currentResidentMiB() {
     std::ifstream statm("/proc/self/statm");
@@ -267,13 +296,15 @@ struct BankPlan {
     int instruments = 0;
     std::uint64_t sampleDataBytes = 0; // WAV data chunks
     std::uint64_t imageSampleWords = 0; // frames stored as 16-bit words
+    int drums = 0;                      // the last samples, one per drum of a drumset (keys 35 up)
 };
 
 // Lengths vary between half and one and a half times the mean, so that placement has to fill blocks.
-BankPlan planBank(const Options& options) {
+// Samples alternate between 16-bit and 24-bit unless `sixteenBitOnly`.
+BankPlan planBank(double megabytes, int sampleCount, int instrumentCount, bool sixteenBitOnly) {
     BankPlan plan;
-    const auto target = static_cast<std::uint64_t>(options.megabytes * mebibyte);
-    int count = options.samples;
+    const auto target = static_cast<std::uint64_t>(megabytes * mebibyte);
+    int count = sampleCount;
     // More files when the mean file would come close to the longest sample a block can hold.
     const std::uint64_t longestBytes = longestSampleFrames * 2; // 16-bit bound; 24-bit files have fewer frames
     while (static_cast<double>(target) / count * 1.5 > static_cast<double>(longestBytes))
@@ -289,7 +320,7 @@ BankPlan planBank(const Options& options) {
         char name[32];
         std::snprintf(name, sizeof name, "smp%05d.wav", i);
         sample.name = name;
-        sample.bits = i % 2 == 0 ? 16 : 24;
+        sample.bits = i % 2 == 0 || sixteenBitOnly ? 16 : 24;
         const double bytes = static_cast<double>(target) * weights[static_cast<std::size_t>(i)] / weightSum;
         sample.frames = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(bytes) / (sample.bits / 8), 256,
                                                   longestSampleFrames);
@@ -302,7 +333,17 @@ BankPlan planBank(const Options& options) {
     }
     // Every sample is played by one split; an instrument holds at most maxSplitsPerInstrument of them.
     const int leastInstruments = (count + maxSplitsPerInstrument - 1) / maxSplitsPerInstrument;
-    plan.instruments = std::min(std::max(options.instruments, leastInstruments), count);
+    plan.instruments = std::min(std::max(instrumentCount, leastInstruments), count);
+    return plan;
+}
+
+// A bank shaped like a General MIDI set: 128 instruments of 7 or 8 splits (960 in all) and a drumset of
+// 61 keys, each drum an instrument of its own, about 95 MiB of 16-bit samples, one per split.
+BankPlan planInstrumentHeavyBank() {
+    constexpr int instrumentSplits = 960;
+    constexpr int drumKeys = 61;
+    BankPlan plan = planBank(95, instrumentSplits + drumKeys, 128, true);
+    plan.drums = drumKeys;
     return plan;
 }
 
@@ -372,6 +413,12 @@ class FileWriter {
         return true;
     }
     bool write(const std::string& bytes) { return write(bytes.data(), bytes.size()); }
+
+    bool close() {
+        const bool closed = descriptor_ >= 0 && ::close(descriptor_) == 0;
+        descriptor_ = -1;
+        return closed;
+    }
 
     // Flushes to the disk (so that the pages can be dropped from the cache) and closes.
     bool finish() {
@@ -531,20 +578,36 @@ std::string instrumentDocument(const BankPlan& plan, std::size_t firstSample, st
     return xml.str();
 }
 
-std::string bankDocument(int instruments, std::uint64_t endAddress) {
+// The compile settings of one measured bank: its target and, for sample encryption, a 128-bit key.
+struct BankVariant {
+    const char* label;
+    const char* fileName; // of the bank, in the generated directory; the outputs take its base name
+    const char* target;
+    const char* key;      // empty: no encryption
+    bool normalised;      // 24-bit samples are peak-normalised on this target
+};
+
+constexpr BankVariant sndfBank{"SNDF", "bench.vtb", "SNDF", "", true};
+constexpr BankVariant snddBank{"SNDD", "bench_sndd.vtb", "SNDD", "", false};
+constexpr BankVariant keyedBank{"SNDF, 128-bit key", "bench_key.vtb", "SNDF", "2B7E151628AED2A6ABF7158809CF4F3C",
+                                true};
+
+std::string bankDocument(const BankPlan& plan, std::uint64_t endAddress, const BankVariant& variant) {
     char endText[16];
     std::snprintf(endText, sizeof endText, "%" PRIX64, endAddress);
+    const bool encrypted = variant.key[0] != '\0';
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
-           "<soundbank Version=\"1.05\" CompilerVersion=\"4.13\" Path=\"\" TargetFormat=\"SNDF\""
-           " TargetMemory=\"Standard\" TargetSampleRate=\"48000\" Relocatable=\"0\" Encryption=\"0\""
-           " EncryptionKey=\"\" InstrumentNames=\"0\" StartAddress=\"80000\" EndAddressFlag=\"1\" EndAddress=\""
-        << endText
+           "<soundbank Version=\"1.05\" CompilerVersion=\"4.13\" Path=\"\" TargetFormat=\""
+        << variant.target
+        << "\" TargetMemory=\"Standard\" TargetSampleRate=\"48000\" Relocatable=\"0\" Encryption=\""
+        << (encrypted ? 1 : 0) << "\" EncryptionKey=\"" << variant.key
+        << "\" InstrumentNames=\"0\" StartAddress=\"80000\" EndAddressFlag=\"1\" EndAddress=\"" << endText
         << "\" SeparateBinaries=\"0\" CompileSamples=\"0\" SampleStartAddress=\"\" CompileParameters=\"0\""
            " MapFile=\"\" Vendor=\"Velto\" Product=\"Benchmark\" Comment=\"Generated by compile_large_bank\""
            " Copyright=\"\" BankVersion=\"bench\" Build=\"Never\">\n"
            "  <InstrumentList MultiSelection=\"0\">\n";
-    for (int i = 0; i < instruments; ++i) {
+    for (int i = 0; i < plan.instruments; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "ins%05d", i);
         xml << "    <Instrument Name=\"" << name << "\" Path=\"instruments\" Program=\"" << i % 128
@@ -552,9 +615,27 @@ std::string bankDocument(int instruments, std::uint64_t endAddress) {
             << " Comment=\"[" << name << "]\" Selected=\"0\"/>\n";
     }
     xml << "  </InstrumentList>\n"
-           "  <DrumsetList MultiSelection=\"0\">\n"
-           "  </DrumsetList>\n"
+           "  <DrumsetList MultiSelection=\"0\">\n";
+    if (plan.drums > 0)
+        xml << "    <Instrument Name=\"Standard\" Path=\"drums\" Program=\"0\" Variation=\"0\" Active=\"1\""
+               " Volume=\"0\" Comment=\"[Standard]\"/>\n";
+    xml << "  </DrumsetList>\n"
            "</soundbank>\n";
+    return xml.str();
+}
+
+// The drumset: drum k is drums/drumNN.vti on key 35 + k.
+std::string drumsetDocument(int drums) {
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<drumset Version=\"1.02\" EditorVersion=\"4.13\"><InstrumentList MultiSelection=\"0\">\n";
+    for (int k = 0; k < drums; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "drum%02d", k);
+        xml << "  <Instrument Name=\"" << name << "\" Path=\".\" Active=\"1\" Key=\"" << 35 + k
+            << "\" Group=\"\"/>\n";
+    }
+    xml << "</InstrumentList><Group><Order></Order></Group></drumset>\n";
     return xml.str();
 }
 
@@ -575,21 +656,24 @@ std::uint64_t endAddressFor(const BankPlan& plan) {
 }
 
 struct GeneratedBank {
-    std::string bankPath;
+    std::string directory;
     std::vector<std::string> samplePaths;
 };
 
-std::optional<GeneratedBank> generateBank(const std::string& directory, const BankPlan& plan) {
+std::optional<GeneratedBank> generateBank(const std::string& directory, const BankPlan& plan,
+                                          const std::vector<BankVariant>& variants) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::create_directories(directory + "/samples", error);
     fs::create_directories(directory + "/instruments", error);
+    fs::create_directories(directory + "/drums", error);
     if (error) {
         std::fprintf(stderr, "compile_large_bank: cannot make directories in %s: %s\n", directory.c_str(),
                      error.message().c_str());
         return std::nullopt;
     }
     GeneratedBank bank;
+    bank.directory = directory;
     for (const SamplePlan& sample : plan.samples) {
         const std::string path = directory + "/samples/" + sample.name;
         if (!writeWave(path, sample)) {
@@ -598,36 +682,47 @@ std::optional<GeneratedBank> generateBank(const std::string& directory, const Ba
         }
         bank.samplePaths.push_back(path);
     }
-    // Samples are dealt to the instruments in consecutive runs, as evenly as possible.
-    const std::size_t sampleCount = plan.samples.size();
+    auto writeOrComplain = [&](const std::string& path, const std::string& text) {
+        if (writeText(path, text))
+            return true;
+        std::fprintf(stderr, "compile_large_bank: cannot write %s\n", path.c_str());
+        return false;
+    };
+    // Samples are dealt to the instruments in consecutive runs, as evenly as possible; the drums take the
+    // last ones.
+    const std::size_t sampleCount = plan.samples.size() - static_cast<std::size_t>(plan.drums);
     const auto instruments = static_cast<std::size_t>(plan.instruments);
     std::size_t next = 0;
     for (std::size_t i = 0; i < instruments; ++i) {
         const std::size_t count = sampleCount / instruments + (i < sampleCount % instruments ? 1 : 0);
         char name[48];
         std::snprintf(name, sizeof name, "/instruments/ins%05zu.vti", i);
-        if (!writeText(directory + name, instrumentDocument(plan, next, count))) {
-            std::fprintf(stderr, "compile_large_bank: cannot write %s%s\n", directory.c_str(), name);
+        if (!writeOrComplain(directory + name, instrumentDocument(plan, next, count)))
             return std::nullopt;
-        }
         next += count;
     }
-    bank.bankPath = directory + "/bench.vtb";
-    if (!writeText(bank.bankPath, bankDocument(plan.instruments, endAddressFor(plan)))) {
-        std::fprintf(stderr, "compile_large_bank: cannot write %s\n", bank.bankPath.c_str());
-        return std::nullopt;
+    for (int k = 0; k < plan.drums; ++k) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/drums/drum%02d.vti", k);
+        if (!writeOrComplain(directory + name, instrumentDocument(plan, next++, 1)))
+            return std::nullopt;
     }
+    if (plan.drums > 0 && !writeOrComplain(directory + "/drums/Standard.vtd", drumsetDocument(plan.drums)))
+        return std::nullopt;
+    for (const BankVariant& variant : variants)
+        if (!writeOrComplain(directory + "/" + variant.fileName, bankDocument(plan, endAddressFor(plan), variant)))
+            return std::nullopt;
     return bank;
 }
 
 // ---- Checking the soundbank's sample words ---------------------------------------------------------
 
 // The words the soundbank holds for a generated sample: a 16-bit source unchanged; a 24-bit source
-// shifted left until bit 30 of its peak is set, then its top 16 bits.
+// shifted left until bit 30 of its peak is set (where the target normalises), then its top 16 bits.
 class StoredWords {
   public:
-    explicit StoredWords(const SamplePlan& sample) : synth_(sample) {
-        if (sample.bits == 16)
+    StoredWords(const SamplePlan& sample, bool normalised) : synth_(sample) {
+        if (sample.bits == 16 || !normalised)
             return;
         SampleSynth scan(sample);
         std::uint64_t peak = 0;
@@ -680,14 +775,15 @@ class MappedFile {
     std::size_t size_ = 0;
 };
 
-// Finds the sample's words in the soundbank by their first 64 words, then checks all of them and the two
-// zero words in front. The word address found, or nullopt after printing what is wrong.
-std::optional<std::uint64_t> checkStoredSample(const MappedFile& soundbank, const SamplePlan& sample) {
+// Finds the sample's words in the soundbank by their first 64 words, then checks all of them and (SNDF)
+// the two zero words in front. The word address found, or nullopt after printing what is wrong.
+std::optional<std::uint64_t> checkStoredSample(const MappedFile& soundbank, const SamplePlan& sample,
+                                               bool normalised, bool prefixed) {
     if (soundbank.bytes() == nullptr) {
         std::printf("FAIL: the soundbank cannot be read back\n");
         return std::nullopt;
     }
-    StoredWords expected(sample);
+    StoredWords expected(sample, normalised);
     const std::size_t needleWords = static_cast<std::size_t>(std::min<std::uint64_t>(64, sample.frames));
     std::vector<unsigned char> needle;
     std::vector<std::uint16_t> firstWords;
@@ -703,7 +799,7 @@ std::optional<std::uint64_t> checkStoredSample(const MappedFile& soundbank, cons
     }
     const auto offset = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - soundbank.bytes());
     const std::uint64_t address = startAddress + offset / 2;
-    if (offset % 2 != 0 || offset < 4 || std::memcmp(soundbank.bytes() + offset - 4, "\0\0\0\0", 4) != 0) {
+    if (offset % 2 != 0 || (prefixed && (offset < 4 || std::memcmp(soundbank.bytes() + offset - 4, "\0\0\0\0", 4) != 0))) {
         std::printf("FAIL: %s at byte 0x%zx is not word-aligned or lacks its two zero prefix words\n",
                     sample.name.c_str(), offset);
         return std::nullopt;
@@ -749,21 +845,12 @@ std::vector<const SamplePlan*> samplesToCheck(const BankPlan& plan) {
 
 // ---- Passes over the sample files ------------------------------------------------------------------
 
-// Drops the files' pages from the page cache, so that the next pass reads them from the disk.
-void evictFromCache(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0)
-            continue;
-        (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(descriptor);
-    }
-}
-
-// Reads every file once from start to end; the number of bytes read, or nullopt on a read error.
-std::optional<std::uint64_t> readOnce(const std::vector<std::string>& paths) {
+// The floor: reads every file once from start to end and writes the bytes into one file, as `cat` does.
+// The time taken, or nullopt on an error. The copy is removed afterwards (not timed).
+std::optional<double> copyOnce(const std::vector<std::string>& paths, const std::string& copyPath) {
     std::vector<char> buffer(1 << 20);
-    std::uint64_t total = 0;
+    const auto start = Clock::now();
+    FileWriter copy(copyPath);
     for (const std::string& path : paths) {
         const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (descriptor < 0)
@@ -772,17 +859,20 @@ std::optional<std::uint64_t> readOnce(const std::vector<std::string>& paths) {
             const ssize_t got = ::read(descriptor, buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0) {
+            if (got < 0 || (got > 0 && !copy.write(buffer.data(), static_cast<std::size_t>(got)))) {
                 ::close(descriptor);
                 return std::nullopt;
             }
             if (got == 0)
                 break;
-            total += static_cast<std::uint64_t>(got);
         }
         ::close(descriptor);
     }
-    return total;
+    if (!copy.close())
+        return std::nullopt;
+    const double seconds = secondsSince(start);
+    std::filesystem::remove(copyPath);
+    return seconds;
 }
 
 std::uint64_t freeBytes(const std::string& directory) {
@@ -790,12 +880,6 @@ std::uint64_t freeBytes(const std::string& directory) {
     if (::statvfs(directory.c_str(), &info) != 0)
         return 0;
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-}
-
-bool fileContains(const std::string& path, std::string_view text) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return content.find(text) != std::string::npos;
 }
 
 const char* stageName(int stage) {
@@ -825,6 +909,202 @@ class ScopedDirectory {
     bool keep_;
 };
 
+
+// ---- Measurements ----------------------------------------------------------------------------------
+
+// The MD5 of a soundbank with the bank path of its header (bytes 18..135) zeroed: the path names the
+// temporary directory, the rest of the image must not change from one build of the compiler to the next.
+std::string imageHash(const std::string& path) {
+    const MappedFile file(path);
+    if (file.bytes() == nullptr)
+        return "(unreadable)";
+    constexpr std::size_t pathOffset = 18;
+    constexpr std::size_t pathBytes = 118;
+    const std::vector<unsigned char> zeros(pathBytes, 0);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_md5(), nullptr);
+    if (file.size() >= pathOffset + pathBytes) {
+        EVP_DigestUpdate(context, file.bytes(), pathOffset);
+        EVP_DigestUpdate(context, zeros.data(), pathBytes);
+        EVP_DigestUpdate(context, file.bytes() + pathOffset + pathBytes, file.size() - pathOffset - pathBytes);
+    } else {
+        EVP_DigestUpdate(context, file.bytes(), file.size());
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest, &length);
+    EVP_MD_CTX_free(context);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+struct CompileRun {
+    bool compiled = false;
+    double seconds = 0.0;
+    double peakResidentMiB = 0.0;
+};
+
+// Compiles the bank in a child process, so that its peak resident size (the child's ru_maxrss) belongs
+// to this compilation alone.
+CompileRun compileInChild(const std::string& bankPath, bool stages) {
+    std::fflush(stdout);
+    CompileRun run;
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return run;
+    if (child == 0) {
+        StageMonitor monitor;
+        if (stages)
+            monitor.start();
+        const bool compiled = veltoCompile(bankPath.c_str());
+        if (stages) {
+            monitor.stop();
+            std::printf("    stage                       time (s)   largest RSS (MiB)\n");
+            for (const auto& [stage, record] : monitor.records())
+                std::printf("    %2d %-24s %9.2f   %9.1f\n", stage, stageName(stage), record.seconds,
+                            record.largestResidentMiB);
+            std::fflush(stdout);
+        }
+        std::_Exit(compiled ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.seconds = secondsSince(start);
+    run.compiled = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.peakResidentMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+struct TableRow {
+    std::string bank;
+    double dataMiB = 0.0;
+    double floorSeconds = 0.0;
+    double compileSeconds = 0.0;
+    double peakResidentMiB = 0.0;
+    bool pass = true;
+};
+
+// Times `runs` compilations of one bank, each after a floor pass (warm cache: the first floor pass reads
+// the files into the cache), checks the soundbank of the last one, and removes the outputs.
+TableRow measureBank(const GeneratedBank& bank, const BankPlan& plan, const BankVariant& variant,
+                     const std::string& label, const Options& options) {
+    TableRow row;
+    row.bank = label;
+    row.dataMiB = static_cast<double>(plan.sampleDataBytes) / mebibyte;
+    const std::string bankPath = bank.directory + "/" + variant.fileName;
+    const std::string base = bankPath.substr(0, bankPath.size() - 4);
+    const std::string copyPath = bank.directory + "/floor.copy";
+    std::vector<double> floors;
+    std::vector<double> compiles;
+    bool compiled = true;
+    for (int run = 0; run < options.runs; ++run) {
+        const std::optional<double> floor = copyOnce(bank.samplePaths, copyPath);
+        if (!floor) {
+            std::printf("FAIL: the floor pass could not copy the samples of %s\n", label.c_str());
+            row.pass = false;
+            return row;
+        }
+        floors.push_back(*floor);
+        // The soundbank of the previous run is removed here, outside the time measured.
+        std::filesystem::remove(base + ".bin");
+        const CompileRun compile = compileInChild(bankPath, options.stages);
+        compiles.push_back(compile.seconds);
+        row.peakResidentMiB = std::max(row.peakResidentMiB, compile.peakResidentMiB);
+        compiled = compiled && compile.compiled;
+        std::printf("  %-28s run %d: floor %7.2f s, compile %7.2f s, peak RSS %6.1f MiB\n", label.c_str(), run + 1,
+                    *floor, compile.seconds, compile.peakResidentMiB);
+        std::fflush(stdout);
+    }
+    row.floorSeconds = median(floors);
+    row.compileSeconds = median(compiles);
+
+    if (!compiled) {
+        std::printf("FAIL: %s did not compile (see %s.log)\n", label.c_str(), base.c_str());
+        row.pass = false;
+    }
+    const std::uint64_t outputBytes =
+        std::filesystem::exists(base + ".bin") ? std::filesystem::file_size(base + ".bin") : 0;
+    if (outputBytes < plan.imageSampleWords * 2) {
+        std::printf("FAIL: the soundbank of %s (%" PRIu64 " bytes) is smaller than its sample words\n", label.c_str(),
+                    outputBytes);
+        row.pass = false;
+    }
+    // Encrypted words differ from the source: only plain soundbanks are checked word by word.
+    if (row.pass && variant.key[0] == '\0') {
+        const MappedFile soundbank(base + ".bin");
+        for (const SamplePlan* sample : samplesToCheck(plan))
+            if (!checkStoredSample(soundbank, *sample, variant.normalised, std::string_view(variant.target) == "SNDF"))
+                row.pass = false;
+    }
+    if (options.hashes)
+        std::printf("  %-28s soundbank MD5 (bank path zeroed): %s\n", label.c_str(), imageHash(base + ".bin").c_str());
+    if (row.peakResidentMiB > options.rssLimitMiB) {
+        std::printf("FAIL: peak RSS of %s %.1f MiB above %.1f MiB\n", label.c_str(), row.peakResidentMiB,
+                    options.rssLimitMiB);
+        row.pass = false;
+    }
+    if (!options.keep)
+        std::filesystem::remove(base + ".bin");
+    return row;
+}
+
+// Makes the bank's directory, generates it and measures every variant; false when it could not be made.
+bool measurePlan(const BankPlan& plan, const std::string& name, const std::vector<BankVariant>& variants,
+                 const Options& options, std::vector<TableRow>& rows) {
+    const std::uint64_t endAddress = endAddressFor(plan);
+    if (endAddress > sndfLastWord) {
+        std::fprintf(stderr, "compile_large_bank: %s does not fit the SNDF address range (end 0x%" PRIX64 " words)\n",
+                     name.c_str(), endAddress);
+        return false;
+    }
+    // The samples, their floor copy, the image's staging files and one soundbank, with 10% to spare.
+    const std::uint64_t imageBytes = plan.imageSampleWords * 2;
+    const std::uint64_t diskNeeded = (2 * plan.sampleDataBytes + 2 * imageBytes) / 10 * 11 + (64u << 20);
+    const std::uint64_t diskFree = freeBytes(options.parent);
+    if (diskFree < diskNeeded) {
+        std::fprintf(stderr, "compile_large_bank: %s has %.0f MiB free, %s needs about %.0f MiB\n",
+                     options.parent.c_str(), diskFree / mebibyte, name.c_str(), diskNeeded / mebibyte);
+        return false;
+    }
+    std::string pattern = options.parent + "/vtb-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "compile_large_bank: cannot make a directory in %s: %s\n", options.parent.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    const std::string directory = pattern;
+    ScopedDirectory cleanup(directory, options.keep);
+    std::printf("\n%s: %zu samples, %d instruments%s, %.1f MiB of WAV sample data, %.1f MiB of sample words,\n"
+                "  end address 0x%" PRIX64 ", directory %s%s\n",
+                name.c_str(), plan.samples.size(), plan.instruments,
+                plan.drums > 0 ? (", a drumset of " + std::to_string(plan.drums) + " keys").c_str() : "",
+                plan.sampleDataBytes / mebibyte, imageBytes / mebibyte, endAddress, directory.c_str(),
+                options.keep ? " (kept)" : "");
+    std::fflush(stdout);
+    const auto generationStart = Clock::now();
+    const std::optional<GeneratedBank> bank = generateBank(directory, plan, variants);
+    if (!bank)
+        return false;
+    std::printf("  generated in %.1f s\n", secondsSince(generationStart));
+    for (const BankVariant& variant : variants)
+        rows.push_back(measureBank(*bank, plan, variant, name + " " + variant.label, options));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -834,125 +1114,53 @@ int main(int argc, char** argv) {
         return helpShown ? 0 : 2;
     const Options& options = *parsed;
 
-    const BankPlan plan = planBank(options);
-    const std::uint64_t endAddress = endAddressFor(plan);
-    if (endAddress > sndfLastWord) {
-        std::fprintf(stderr,
-                     "compile_large_bank: %.0f MiB of samples do not fit the SNDF address range (end 0x%" PRIX64
-                     " words)\n",
-                     options.megabytes, endAddress);
-        return 2;
+    std::vector<TableRow> rows;
+    for (const double megabytes : options.megabytes) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%.0f MiB", megabytes);
+        if (!measurePlan(planBank(megabytes, options.samples, options.instruments, false), name,
+                         {sndfBank, snddBank, keyedBank}, options, rows))
+            return 2;
     }
-    // Samples, the staging files of the image (sample words) and the soundbank, with 10% to spare.
-    const std::uint64_t imageBytes = plan.imageSampleWords * 2;
-    const std::uint64_t diskNeeded = (plan.sampleDataBytes + 2 * imageBytes) / 10 * 11 + (64u << 20);
-    const std::uint64_t diskFree = freeBytes(options.parent);
-    if (diskFree < diskNeeded) {
-        std::fprintf(stderr, "compile_large_bank: %s has %.0f MiB free, the run needs about %.0f MiB\n",
-                     options.parent.c_str(), diskFree / mebibyte, diskNeeded / mebibyte);
+    if (options.instrumentHeavy && !measurePlan(planInstrumentHeavyBank(), "GM-shaped", {sndfBank}, options, rows))
         return 2;
-    }
 
-    std::string pattern = options.parent + "/vtb-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::fprintf(stderr, "compile_large_bank: cannot make a directory in %s: %s\n", options.parent.c_str(),
-                     std::strerror(errno));
-        return 2;
-    }
-    const std::string directory = pattern;
-    ScopedDirectory cleanup(directory, options.keep);
-
-    std::printf("Bank: %zu samples (%zu 16-bit, %zu 24-bit), %d instruments, %.1f MiB of WAV sample data,\n"
-                "      %.1f MiB of sample words in the image, end address 0x%" PRIX64 "\n",
-                plan.samples.size(), (plan.samples.size() + 1) / 2, plan.samples.size() / 2, plan.instruments,
-                plan.sampleDataBytes / mebibyte, imageBytes / mebibyte, endAddress);
-    std::printf("Directory: %s%s\n", directory.c_str(), options.keep ? " (kept)" : "");
-    std::fflush(stdout);
-
-    auto generationStart = Clock::now();
-    const std::optional<GeneratedBank> bank = generateBank(directory, plan);
-    if (!bank)
-        return 2;
-    std::printf("Generated in %.1f s\n", secondsSince(generationStart));
-
-    if (!options.warm)
-        evictFromCache(bank->samplePaths);
-    const auto readStart = Clock::now();
-    const std::optional<std::uint64_t> readBytes = readOnce(bank->samplePaths);
-    const double readSeconds = secondsSince(readStart);
-    if (!readBytes) {
-        std::fprintf(stderr, "compile_large_bank: cannot read the generated samples back\n");
-        return 2;
-    }
-    if (!options.warm)
-        evictFromCache(bank->samplePaths);
-
-    const double residentBefore = currentResidentMiB();
-    const double peakBefore = peakResidentMiB();
-    StageMonitor monitor;
-    monitor.start();
-    const auto compileStart = Clock::now();
-    const bool compiled = veltoCompile(bank->bankPath.c_str());
-    const double compileSeconds = secondsSince(compileStart);
-    monitor.stop();
-    const double peakAfter = peakResidentMiB();
-
-    const std::string base = directory + "/bench";
-    const std::uint64_t outputBytes = std::filesystem::exists(base + ".bin")
-                                          ? static_cast<std::uint64_t>(std::filesystem::file_size(base + ".bin"))
-                                          : 0;
-    const bool logOk = fileContains(base + ".log", "Soundbank build OK.");
-
-    const double dataMiB = static_cast<double>(*readBytes) / mebibyte;
-    std::printf("\nRead every sample file once: %8.2f s  %8.1f MiB/s (%s cache)\n", readSeconds,
-                dataMiB / readSeconds, options.warm ? "warm" : "cold");
-    std::printf("Compile (veltoCompile):      %8.2f s  %8.1f MiB/s of sample files, %.2f x the read time\n",
-                compileSeconds, dataMiB / compileSeconds, compileSeconds / readSeconds);
-    std::printf("Result: %s, log %s, soundbank %.1f MiB\n", compiled ? "compiled" : "FAILED",
-                logOk ? "says \"Soundbank build OK.\"" : "WITHOUT \"Soundbank build OK.\"", outputBytes / mebibyte);
-
-    std::printf("\nStage                       time (s)   largest RSS (MiB)\n");
-    for (const auto& [stage, record] : monitor.records())
-        std::printf("%2d %-24s %9.2f   %9.1f\n", stage, stageName(stage), record.seconds, record.largestResidentMiB);
-
-    // The bound: what the process held before the compile, the library's chunk buffers (read, converted
-    // and staged copies for two channels, with slack) and the fixed allowance.
-    const double chunkMiB = 8.0 * libraryChunkBytes / mebibyte;
-    const double boundMiB = std::max(residentBefore, peakBefore) + chunkMiB + options.allowanceMiB;
-    std::printf("\nPeak RSS: %.1f MiB (before the compile %.1f MiB resident, %.1f MiB peak)\n", peakAfter,
-                residentBefore, peakBefore);
-    std::printf("Bound:    %.1f MiB = %.1f before + %.1f chunk buffers + %.1f allowance\n", boundMiB,
-                std::max(residentBefore, peakBefore), chunkMiB, options.allowanceMiB);
-
+    std::printf("\nMedian of %d runs, warm cache, each compile after a floor pass (cat of the sample files)\n\n",
+                options.runs);
+    std::printf("| bank | WAV data (MiB) | floor (s) | compile (s) | compile / floor | peak RSS (MiB) |\n");
+    std::printf("|---|---|---|---|---|---|\n");
     bool pass = true;
-    if (compiled) {
-        // After the measurements: mapping the soundbank adds its pages to the resident size.
-        const MappedFile soundbank(base + ".bin");
-        for (const SamplePlan* sample : samplesToCheck(plan)) {
-            const std::optional<std::uint64_t> address = checkStoredSample(soundbank, *sample);
-            if (!address) {
-                pass = false;
-                continue;
-            }
-            std::printf("Sample words checked: %s (%d-bit, 0x%" PRIX64 " frames) at word 0x%" PRIX64 "\n",
-                        sample->name.c_str(), sample->bits, sample->frames, *address);
-        }
+    for (const TableRow& row : rows) {
+        std::printf("| %s | %.0f | %.2f | %.2f | %.2f | %.1f |\n", row.bank.c_str(), row.dataMiB, row.floorSeconds,
+                    row.compileSeconds, row.compileSeconds / row.floorSeconds, row.peakResidentMiB);
+        pass = pass && row.pass;
     }
-    if (!compiled || !logOk) {
-        std::printf("FAIL: the compilation did not succeed (see %s.log)\n", base.c_str());
-        pass = false;
-    }
-    if (outputBytes < imageBytes) {
-        std::printf("FAIL: the soundbank (%" PRIu64 " bytes) is smaller than its sample words (%" PRIu64 " bytes)\n",
-                    outputBytes, imageBytes);
-        pass = false;
-    }
-    if (peakAfter > boundMiB) {
-        std::printf("FAIL: peak RSS %.1f MiB above the bound %.1f MiB\n", peakAfter, boundMiB);
-        pass = false;
+    // Growth with the data, and the cost of encryption, per size.
+    auto find = [&](const std::string& bank) -> const TableRow* {
+        for (const TableRow& row : rows)
+            if (row.bank == bank)
+                return &row;
+        return nullptr;
+    };
+    std::printf("\n");
+    for (std::size_t i = 0; i < options.megabytes.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%.0f MiB", options.megabytes[i]);
+        const TableRow* plain = find(std::string(name) + " " + sndfBank.label);
+        const TableRow* keyed = find(std::string(name) + " " + keyedBank.label);
+        if (plain && keyed)
+            std::printf("%s: the 128-bit key adds %.1f %% to the SNDF compile time\n", name,
+                        100.0 * (keyed->compileSeconds / plain->compileSeconds - 1.0));
+        if (i == 0)
+            continue;
+        char firstName[32];
+        std::snprintf(firstName, sizeof firstName, "%.0f MiB", options.megabytes[0]);
+        const TableRow* first = find(std::string(firstName) + " " + sndfBank.label);
+        if (plain && first)
+            std::printf("SNDF %s takes %.2f x the time of %s (%.2f x the data)\n", name,
+                        plain->compileSeconds / first->compileSeconds, firstName,
+                        plain->dataMiB / first->dataMiB);
     }
     std::printf("%s\n", pass ? "PASS" : "FAIL");
-    if (!pass && !options.keep)
-        std::printf("(rerun with --keep to inspect the bank and its reports)\n");
     return pass ? 0 : 1;
 }

@@ -76,6 +76,17 @@ std::size_t convertSampleFrames(const std::vector<std::int32_t>& frames, std::ve
     return produced;
 }
 
+int peakShift(std::int64_t peak) {
+    constexpr std::int64_t bit30 = std::int64_t{1} << 30;
+    // Silence has no bit to raise; a peak already at bit 30 or above needs no shift.
+    if (peak <= 0 || peak >= bit30)
+        return 0;
+    int shift = 0;
+    while ((peak << shift) < bit30)
+        ++shift;
+    return shift;
+}
+
 int normalisePeak(SampleFrames& frames, int formatCode, bool sndfTarget) {
     if (!sndfTarget)
         return 0;
@@ -87,13 +98,9 @@ int normalisePeak(SampleFrames& frames, int formatCode, bool sndfTarget) {
     for (const auto& channel : frames.samples)
         for (const std::int32_t sample : channel)
             peak = std::max<std::int64_t>(peak, std::llabs(static_cast<std::int64_t>(sample)));
-    constexpr std::int64_t bit30 = std::int64_t{1} << 30;
-    // Silence has no bit to raise; a peak already at bit 30 or above needs no shift.
-    if (peak == 0 || peak >= bit30)
+    const int shift = peakShift(peak);
+    if (shift == 0)
         return 0;
-    int shift = 0;
-    while ((peak << shift) < bit30)
-        ++shift;
     for (auto& channel : frames.samples)
         for (std::int32_t& sample : channel)
             sample = static_cast<std::int32_t>(static_cast<std::int64_t>(sample) * (std::int64_t{1} << shift));

@@ -36,6 +36,10 @@ struct SampleFrames {
 [[nodiscard]] std::size_t convertSampleFrames(const std::vector<std::int32_t>& frames, std::vector<std::uint8_t>& output,
                                               int formatCode, bool sndbTarget);
 
+// The smallest left shift that sets bit 30 of `peak` (a largest absolute sample value); 0 for silence,
+// where no shift reaches bit 30, and for a peak at bit 30 or above.
+[[nodiscard]] int peakShift(std::int64_t peak);
+
 // Peak normalisation of the SNDF target: when the entry's source is 24- or 32-bit, or 16-bit with 8-bit
 // output, every sample of every channel is shifted left by the smallest count that sets bit 30 of the
 // largest absolute value. Returns that shift (the sample's bit scaling); 0 when it does not apply, and

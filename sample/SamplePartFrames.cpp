@@ -1,6 +1,7 @@
 #include "sample/SamplePartFrames.h"
 
 #include "sample/ByteSource.h"
+#include "sample/WavChunks.h"
 
 #include <sndfile.h>
 
@@ -80,7 +81,44 @@ struct SampleFrameStream::State {
     std::vector<int> integers;
     std::vector<float> singles;
     std::vector<double> reals;
+    std::optional<PcmLayout> pcm;
+    std::uint64_t pcmDataOffset = 0;
+
+    void findPlainPcm(const SF_INFO& info);
 };
+
+// The layout and data offset of plain signed PCM, checked against what the decoder sees: the same
+// number of frames, and the same first frame.
+void SampleFrameStream::State::findPlainPcm(const SF_INFO& info) {
+    const int bits = bitsPerSample;
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    if (subtype != SF_FORMAT_PCM_16 && subtype != SF_FORMAT_PCM_24 && subtype != SF_FORMAT_PCM_32)
+        return;
+    const std::optional<ChunkPlace> data = findWavChunk(*source, "data");
+    if (!data)
+        return;
+    const PcmLayout layout{bits / 8, info.channels};
+    if (info.frames == 0 || data->held / layout.frameBytes() != static_cast<std::uint64_t>(info.frames))
+        return;
+    std::vector<std::uint8_t> stored(layout.frameBytes());
+    std::vector<int> decoded(static_cast<std::size_t>(info.channels));
+    if (source->readAt(data->body, stored.data(), stored.size()) != stored.size() ||
+        sf_readf_int(reader->handle(), decoded.data(), 1) != 1 ||
+        sf_seek(reader->handle(), 0, SEEK_SET) != 0)
+        return;
+    // The decoder gives each sample left-justified in 32 bits.
+    for (std::size_t sample = 0; sample < decoded.size(); ++sample) {
+        std::uint32_t value = 0;
+        for (int b = 0; b < layout.bytesPerSample; ++b)
+            value |= static_cast<std::uint32_t>(stored[sample * static_cast<std::size_t>(layout.bytesPerSample) +
+                                                       static_cast<std::size_t>(b)])
+                     << (8 * (4 - layout.bytesPerSample + b));
+        if (value != static_cast<std::uint32_t>(decoded[sample]))
+            return;
+    }
+    pcm = layout;
+    pcmDataOffset = data->body;
+}
 
 SampleFrameStream::SampleFrameStream(const std::string& path) : SampleFrameStream(openFile(path)) {}
 
@@ -99,8 +137,28 @@ SampleFrameStream::SampleFrameStream(std::unique_ptr<ByteSource> source)
     state_->encoding = encodingOf(info.format);
     state_->bitsPerSample = bitsOfSndfileEncoding(info.format);
     if (!isWavContainer(info.format) || state_->encoding == Encoding::Unsupported || info.channels < 1 ||
-        info.samplerate <= 0 || info.frames < 0)
+        info.samplerate <= 0 || info.frames < 0) {
         state_.reset();
+        return;
+    }
+    state_->findPlainPcm(info);
+}
+
+std::optional<PcmLayout> SampleFrameStream::pcmLayout() const {
+    return state_ ? state_->pcm : std::nullopt;
+}
+
+std::size_t SampleFrameStream::readPcm(std::int64_t firstFrame, std::size_t count, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    if (!state_ || !state_->pcm || firstFrame < 0 || firstFrame >= frames())
+        return 0;
+    const std::size_t frameBytes = state_->pcm->frameBytes();
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), frames() - firstFrame));
+    bytes.resize(wanted * frameBytes);
+    const std::size_t got = state_->source->readAt(state_->pcmDataOffset + static_cast<std::uint64_t>(firstFrame) * frameBytes,
+                                                  bytes.data(), bytes.size());
+    bytes.resize(got / frameBytes * frameBytes);
+    return got / frameBytes;
 }
 
 SampleFrameStream::~SampleFrameStream() = default;

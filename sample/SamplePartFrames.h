@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "sample/PcmWords.h"
 
 namespace vtb {
 
@@ -46,6 +49,15 @@ class SampleFrameStream {
     // interleaved, little-endian, 8-bit samples offset binary, float samples as their IEEE bits. `bytes`
     // is resized to the frames read; fewer frames come back at the end of the data.
     std::size_t readStored(std::size_t count, std::vector<std::uint8_t>& bytes);
+
+    // The layout of the frames when the file stores them as plain signed 16-, 24- or 32-bit PCM that can
+    // be read as bytes without the decoder (readPcm); nothing for any other encoding, or when the data
+    // chunk does not hold exactly the frames the decoder sees.
+    [[nodiscard]] std::optional<PcmLayout> pcmLayout() const;
+    // Reads the stored bytes of up to `count` frames from `firstFrame` on into `bytes` (resized to the
+    // frames read) when pcmLayout() gives a layout; the number of frames read, fewer at the end of the
+    // data, 0 when there is no such layout.
+    std::size_t readPcm(std::int64_t firstFrame, std::size_t count, std::vector<std::uint8_t>& bytes);
 
   private:
     struct State;

@@ -4,6 +4,7 @@
 #include "platform/LittleEndian.h"
 #include "sample/ByteSource.h"
 #include "sample/SampleMetadata.h"
+#include "sample/WavChunks.h"
 #include "sample/WavSampler.h"
 
 #include <array>
@@ -48,12 +49,7 @@ SampleMetadata parseSamplerChunk(const std::uint8_t* body, std::size_t bytes, st
     return metadata;
 }
 
-// Where the first chunk of a tag lies in a RIFF/WAVE (or RF64) file: the offset of its body and how many
-// of its bytes the file holds (a chunk that runs past the end of the file is cut where the file ends).
-struct ChunkPlace {
-    std::uint64_t body = 0;
-    std::uint64_t held = 0;
-};
+} // namespace
 
 std::optional<ChunkPlace> findWavChunk(ByteSource& source, const char* tag) {
     std::array<std::uint8_t, 12> riff{};
@@ -90,8 +86,6 @@ std::optional<ChunkPlace> findWavChunk(ByteSource& source, const char* tag) {
     }
     return std::nullopt;
 }
-
-} // namespace
 
 SampleMetadata readWavMetadata(ByteSource& source) {
     const std::optional<ChunkPlace> sampler = findWavChunk(source, "smpl");

@@ -21,7 +21,7 @@ namespace vtb {
 
 namespace {
 
-constexpr std::size_t copyBufferBytes = 8192;
+constexpr std::size_t copyBufferBytes = std::size_t{1} << 20;
 
 // One output file: an earlier file of its name is deleted first; written under a temporary name and
 // renamed when complete.
@@ -42,27 +42,14 @@ class OutputFile {
     ReplacingFile file_;
 };
 
-// Reads `count` bytes at `offset` of a file into `bytes`; the number read, fewer where the file ends early.
-// `failed` is set on a read error.
-std::size_t readSome(int descriptor, std::uint64_t offset, std::uint8_t* bytes, std::size_t count,
-                     bool& failed) {
-    if (descriptor < 0)
-        return 0;
-    return readBytesAt(descriptor, offset, bytes, count, failed);
-}
-
-// Produces the words of one block, a buffer at a time.
+// Produces the words of one block, a buffer at a time: a file-backed block from its source file, any
+// other from the image.
 class BlockReader {
   public:
-    BlockReader(const MemoryImage& image, const ImageBlock& block) : block_(block) {
-        const std::string path =
-            block.type == BlockType::FileBacked ? block.sourceFile : image.stagingPath(block);
-        if (!path.empty())
-            descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        // A block never written has no staging file yet; any other failure to read staged content would
-        // lose data. A missing source file of a file-backed block is completed with fill words instead.
-        if (descriptor_ < 0 && block.type != BlockType::FileBacked && !path.empty() && errno != ENOENT)
-            failed_ = true;
+    BlockReader(const MemoryImage& image, const ImageBlock& block) : image_(image), block_(block) {
+        // A missing source file of a file-backed block is completed with fill words.
+        if (block.type == BlockType::FileBacked && !block.sourceFile.empty())
+            descriptor_ = ::open(block.sourceFile.c_str(), O_RDONLY | O_CLOEXEC);
     }
     ~BlockReader() {
         if (descriptor_ >= 0)
@@ -71,37 +58,25 @@ class BlockReader {
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
 
-    // Fills `bytes` with the words at [address, address + words). False when staged content cannot be read.
+    // Fills `bytes` with the words at [address, address + words). False when the image cannot be read.
     [[nodiscard]] bool read(std::uint64_t address, std::size_t words, std::uint8_t* bytes) {
+        if (block_.type != BlockType::FileBacked)
+            return image_.readWordBytes(address, bytes, words);
         const std::size_t count = words * 2;
-        const bool fileBacked = block_.type == BlockType::FileBacked;
-        const std::uint64_t offset = fileBacked ? (block_.sourceOffsetWords + (address - block_.start)) * 2
-                                                : (address - block_.start) * 2;
+        const std::uint64_t offset = (block_.sourceOffsetWords + (address - block_.start)) * 2;
         bool readFailed = false;
-        const std::size_t got = readSome(descriptor_, offset, bytes, count, readFailed);
-        if (readFailed && !fileBacked)
-            failed_ = true;
-        // A source file that ends early is completed with 0xD05E words; unwritten staged words are 0.
+        const std::size_t got = descriptor_ < 0 ? 0 : readBytesAt(descriptor_, offset, bytes, count, readFailed);
+        // A source file that ends early is completed with 0xD05E words.
         for (std::size_t i = got; i < count; ++i)
-            bytes[i] = fileBacked ? static_cast<std::uint8_t>(i % 2 == 0 ? fill_words::missingSource & 0xFF
-                                                                         : fill_words::missingSource >> 8)
-                                  : 0;
-        if (block_.type != BlockType::Free)
-            return !failed_;
-        for (std::size_t i = 0; i < words; ++i) {
-            const std::uint64_t at = address + i;
-            const bool reserved = (block_.reservedAtStart && at < block_.dataStart()) ||
-                                  (block_.reservedAtEnd && at >= block_.capacityEnd());
-            if (reserved)
-                putU16LE(bytes + 2 * i, fill_words::boundary);
-        }
-        return !failed_;
+            bytes[i] = static_cast<std::uint8_t>(i % 2 == 0 ? fill_words::missingSource & 0xFF
+                                                            : fill_words::missingSource >> 8);
+        return true;
     }
 
   private:
+    const MemoryImage& image_;
     const ImageBlock& block_;
     int descriptor_ = -1;
-    bool failed_ = false;
 };
 
 // Where the content of each block ends when the image is written around its file-backed blocks: every
@@ -153,7 +128,7 @@ std::string seriesOutputPath(std::string_view outputBase, int number) {
     return std::string(outputBase) + suffix;
 }
 
-OutputResult writeOutput(const MemoryImage& image, const OutputRequest& request) {
+OutputResult writeOutput(MemoryImage& image, const OutputRequest& request) {
     OutputResult result;
     const std::vector<ImageBlock>& blocks = image.blocks();
     // Blocks from files (the sample data of a map) are numbered first: the files of a series follow them.
@@ -207,14 +182,25 @@ OutputResult writeOutput(const MemoryImage& image, const OutputRequest& request)
     if (blocks.empty())
         return fail(outputAccessIssue);
 
-    std::vector<std::uint8_t> buffer(copyBufferBytes);
+    // A single file whose image file lies beside it only needs its boundary words and its length.
+    const std::string singlePath = singleOutputPath(request.outputBase);
+    const bool inPlace = !series && image.becomes(singlePath);
+    std::vector<std::uint8_t> buffer(inPlace ? 0 : copyBufferBytes);
     std::size_t blocksDone = 0;
     const std::size_t blockCount = blocks.size();
     for (std::size_t index = 0; index < blockCount; ++index) {
         const ImageBlock& block = blocks[index];
         if (request.abortRequested && request.abortRequested())
             return fail(outputAborted);
+        if (!image.completeBlock(index, ends[index]))
+            return fail(outputAccessIssue);
         const std::uint64_t blockEnd = std::min(block.end(), ends[index]);
+        if (inPlace) {
+            ++blocksDone;
+            if (request.progress)
+                request.progress(static_cast<double>(blocksDone) / static_cast<double>(blockCount));
+            continue;
+        }
         if (aroundFiles && block.type == BlockType::FileBacked) {
             if (!closeFile())
                 return fail(outputAccessIssue);
@@ -238,6 +224,13 @@ OutputResult writeOutput(const MemoryImage& image, const OutputRequest& request)
         ++blocksDone;
         if (request.progress)
             request.progress(static_cast<double>(blocksDone) / static_cast<double>(blockCount));
+    }
+    if (inPlace) {
+        if (!deleteFileIfPresent(singlePath) || pathKind(singlePath) != PathKind::Missing ||
+            !image.moveInto(singlePath, image.usedEnd()))
+            return fail(outputAccessIssue);
+        result.files.push_back(singlePath);
+        return result;
     }
     // An image with nothing placed still gives its (empty) file.
     if (!file && result.files.empty() && !openFile(image.startAddress()))

@@ -39,10 +39,12 @@ struct OutputResult {
 // written as a numbered series around those blocks, one file per stretch of placed content between them,
 // numbered after the blocks from files; their own words are not copied. A split length also gives a
 // series, of files of that length, that copies every block.
-// Each file is written under a temporary name next to its final name and renamed into place only when
-// complete, so a failed or aborted run never leaves a truncated binary under the final name. An existing
-// file of the final name is deleted first. Result 17 when a file cannot be created, written or renamed.
-[[nodiscard]] OutputResult writeOutput(const MemoryImage& image, const OutputRequest& request);
+// A single file whose image file was made beside it is completed (boundary words, cut at the used end)
+// and renamed into place, so every word is written once; otherwise each file is copied from the image
+// under a temporary name next to its final name and renamed when complete. Either way a failed or
+// aborted run never leaves a truncated binary under the final name. An existing file of the final name
+// is deleted first. Result 17 when a file cannot be created, written or renamed.
+[[nodiscard]] OutputResult writeOutput(MemoryImage& image, const OutputRequest& request);
 
 // The output base of a compilation: the bank's base, with "_PCM" when only samples are compiled (mode 2).
 [[nodiscard]] std::string outputBaseFor(std::string_view base, int compileMode);

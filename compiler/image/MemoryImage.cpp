@@ -1,58 +1,14 @@
 #include "compiler/image/MemoryImage.h"
 
-#include "platform/FileQueries.h"
-
 #include "compiler/image/FillWords.h"
 #include "platform/LittleEndian.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <utility>
 
 namespace vtb {
 
 namespace {
-
-const std::string emptyText;
-
-// Opens, writes and closes within one call, retrying short writes.
-bool writeAt(const std::string& path, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t written =
-            ::pwrite(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    if (::close(descriptor) != 0)
-        ok = false;
-    return ok;
-}
-
-// Reads what the file holds at `offset`; bytes beyond its end (or of a file not yet made) read as 0.
-bool readAt(const std::string& path, std::uint64_t offset, std::uint8_t* bytes, std::size_t count) {
-    std::fill(bytes, bytes + count, std::uint8_t{0});
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return errno == ENOENT;
-    bool failed = false;
-    (void)readBytesAt(descriptor, offset, bytes, count, failed);
-    ::close(descriptor);
-    return !failed;
-}
 
 void resetRooms(ImageBlock& block) {
     const std::uint64_t capacity =
@@ -66,14 +22,17 @@ void resetRooms(ImageBlock& block) {
 MemoryImage::MemoryImage() = default;
 MemoryImage::~MemoryImage() = default;
 
-const std::string& MemoryImage::stagingDirectory() const {
-    return staging_ ? staging_->path() : emptyText;
-}
-
-std::string MemoryImage::stagingPath(const ImageBlock& block) const {
-    if (block.stagingFile.empty() || !staging_)
-        return {};
-    return staging_->path() + "/" + block.stagingFile;
+bool MemoryImage::openImageFile() {
+    if (!soundbankPath_.empty()) {
+        file_ = std::make_unique<ImageFile>(soundbankPath_);
+        if (file_->open())
+            return true;
+    }
+    temporaryDirectory_ = std::make_unique<TemporaryDirectory>();
+    if (!temporaryDirectory_->valid())
+        return false;
+    file_ = std::make_unique<ImageFile>(temporaryDirectory_->path() + "/image");
+    return file_->open();
 }
 
 bool MemoryImage::addFileRegion(std::uint64_t start, std::uint64_t length, std::string sourceFile,
@@ -97,10 +56,7 @@ bool MemoryImage::addFileRegion(std::uint64_t start, std::uint64_t length, std::
 
 bool MemoryImage::setUp(std::string_view bankName, std::uint64_t startAddress, std::uint64_t endAddress,
                         std::uint64_t blockSize, int targetId, std::uint64_t sampleStartAddress) {
-    if (setUp_ || endAddress <= startAddress || blockSize == 0)
-        return false;
-    staging_ = std::make_unique<TemporaryDirectory>();
-    if (!staging_->valid())
+    if (setUp_ || endAddress <= startAddress || blockSize == 0 || !openImageFile())
         return false;
     bankName_ = std::string(bankName);
     startAddress_ = startAddress;
@@ -109,7 +65,6 @@ bool MemoryImage::setUp(std::string_view bankName, std::uint64_t startAddress, s
     targetId_ = targetId;
 
     std::vector<ImageBlock> result;
-    int freeNumber = 0;
     auto addFree = [&](std::uint64_t from, std::uint64_t to) {
         while (from < to) {
             std::uint64_t cut = (from / blockSize + 1) * blockSize;
@@ -124,9 +79,6 @@ bool MemoryImage::setUp(std::string_view bankName, std::uint64_t startAddress, s
             block.reservedAtEnd = cut % blockSize == 0 &&
                                   block.length > boundaryReservedWords * (block.reservedAtStart ? 2 : 1);
             resetRooms(block);
-            char name[32];
-            std::snprintf(name, sizeof name, "mEct%04x.ctf", freeNumber++);
-            block.stagingFile = name;
             result.push_back(std::move(block));
             from = cut;
         }
@@ -146,7 +98,7 @@ bool MemoryImage::setUp(std::string_view bankName, std::uint64_t startAddress, s
     return true;
 }
 
-bool MemoryImage::reserveAtStart(std::uint64_t length, BlockType type, const char* stagingName) {
+bool MemoryImage::reserveAtStart(std::uint64_t length, BlockType type) {
     if (!setUp_ || blocks_.empty() || length == 0)
         return false;
     ImageBlock& first = blocks_.front();
@@ -161,7 +113,6 @@ bool MemoryImage::reserveAtStart(std::uint64_t length, BlockType type, const cha
     reserved.start = first.start;
     reserved.length = length;
     reserved.type = type;
-    reserved.stagingFile = stagingName;
     // The reserved range takes the place of the boundary words; the rest of the block starts after it.
     first.start += length;
     first.length -= length;
@@ -172,11 +123,11 @@ bool MemoryImage::reserveAtStart(std::uint64_t length, BlockType type, const cha
 }
 
 bool MemoryImage::reserveHeaderRoom(std::uint64_t length) {
-    return reserveAtStart(length, BlockType::HeaderAndTable, "mEct0MMT.ctf");
+    return reserveAtStart(length, BlockType::HeaderAndTable);
 }
 
 bool MemoryImage::reserveSampleHeaderRoom(std::uint64_t length) {
-    return reserveAtStart(length, BlockType::SampleHeader, "mEct0PCMH.ctf");
+    return reserveAtStart(length, BlockType::SampleHeader);
 }
 
 std::optional<std::size_t> MemoryImage::findFreeBlock(std::uint64_t units, Lane width,
@@ -206,31 +157,70 @@ std::optional<std::size_t> MemoryImage::firstFreeBlockFrom(std::uint64_t address
     return std::nullopt;
 }
 
-bool MemoryImage::writeStaged(const ImageBlock& block, std::uint64_t address, const std::uint8_t* bytes,
-                              std::size_t count) {
-    const std::string path = stagingPath(block);
-    if (path.empty())
-        return false;
-    return writeAt(path, (address - block.start) * 2, bytes, count);
+bool MemoryImage::writeAt(std::uint64_t address, const std::uint8_t* bytes, std::size_t count) {
+    return file_ && file_->write((address - startAddress_) * 2, bytes, count);
 }
 
-bool MemoryImage::readStaged(const ImageBlock& block, std::uint64_t address, std::uint8_t* bytes,
-                             std::size_t count) const {
-    const std::string path = stagingPath(block);
-    if (path.empty())
+bool MemoryImage::readWordBytes(std::uint64_t address, std::uint8_t* bytes, std::size_t count) const {
+    if (!file_ || address < startAddress_)
         return false;
-    return readAt(path, (address - block.start) * 2, bytes, count);
+    return file_->read((address - startAddress_) * 2, bytes, count * 2);
+}
+
+std::vector<std::uint16_t> MemoryImage::readWords(std::uint64_t address, std::size_t count) const {
+    std::vector<std::uint8_t> bytes(count * 2);
+    std::vector<std::uint16_t> words(count, 0);
+    if (readWordBytes(address, bytes.data(), count))
+        for (std::size_t i = 0; i < count; ++i)
+            words[i] = getU16LE(bytes.data() + 2 * i);
+    return words;
+}
+
+// The boundary words from `address` on, up to `end` at most.
+bool MemoryImage::putBoundaryWords(std::uint64_t address, std::uint64_t end) {
+    if (end <= address)
+        return true;
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(boundaryReservedWords, end - address));
+    const std::vector<std::uint16_t> words(count, fill_words::boundary);
+    const std::vector<std::uint8_t> bytes = wordsToBytes(words.data(), words.size());
+    return writeAt(address, bytes.data(), bytes.size());
 }
 
 bool MemoryImage::putBoundaryWordsIfFirstWrite(ImageBlock& block) {
     if (!block.reservedAtStart || block.touched())
         return true;
-    std::vector<std::uint16_t> words(boundaryReservedWords, fill_words::boundary);
-    const std::vector<std::uint8_t> bytes = wordsToBytes(words.data(), words.size());
-    return writeStaged(block, block.start, bytes.data(), bytes.size());
+    return putBoundaryWords(block.start, block.end());
+}
+
+bool MemoryImage::completeBlock(std::size_t blockIndex, std::uint64_t outputEnd) {
+    if (blockIndex >= blocks_.size())
+        return false;
+    const ImageBlock& block = blocks_[blockIndex];
+    if (block.type != BlockType::Free)
+        return true;
+    return (!block.reservedAtStart || putBoundaryWords(block.start, outputEnd)) &&
+           (!block.reservedAtEnd || putBoundaryWords(block.capacityEnd(), outputEnd));
+}
+
+bool MemoryImage::becomes(const std::string& soundbankPath) const {
+    return file_ && file_->isOpen() && !temporaryDirectory_ && file_->finalPath() == soundbankPath;
+}
+
+bool MemoryImage::moveInto(const std::string& soundbankPath, std::uint64_t endAddress) {
+    if (!becomes(soundbankPath) || endAddress < startAddress_)
+        return false;
+    if (file_->resize((endAddress - startAddress_) * 2) && file_->commit())
+        return true;
+    file_->discard();
+    return false;
 }
 
 bool MemoryImage::writeWords(std::size_t blockIndex, const std::uint16_t* words, std::size_t count) {
+    const std::vector<std::uint8_t> bytes = wordsToBytes(words, count);
+    return writeWordBytes(blockIndex, bytes.data(), count);
+}
+
+bool MemoryImage::writeWordBytes(std::size_t blockIndex, const std::uint8_t* bytes, std::size_t count) {
     if (blockIndex >= blocks_.size())
         return false;
     ImageBlock& block = blocks_[blockIndex];
@@ -240,8 +230,7 @@ bool MemoryImage::writeWords(std::size_t blockIndex, const std::uint16_t* words,
         return true;
     if (!putBoundaryWordsIfFirstWrite(block))
         return false;
-    const std::vector<std::uint8_t> bytes = wordsToBytes(words, count);
-    if (!writeStaged(block, block.wordFillAddress(), bytes.data(), bytes.size()))
+    if (!writeAt(block.wordFillAddress(), bytes, count * 2))
         return false;
     const std::uint64_t room = block.wordRoom() - count;
     block.lowRoom = room;
@@ -268,12 +257,12 @@ bool MemoryImage::writeLaneBytes(std::size_t blockIndex, Lane lane, const std::u
     // The other lane of these words may already hold data: read, set this lane, write back.
     const std::uint64_t address = block.fillAddress(lane);
     std::vector<std::uint8_t> content(count * 2);
-    if (!readStaged(block, address, content.data(), content.size()))
+    if (!readWordBytes(address, content.data(), count))
         return false;
     const std::size_t laneOffset = lane == Lane::High ? 1 : 0;
     for (std::size_t i = 0; i < count; ++i)
         content[2 * i + laneOffset] = bytes[i];
-    if (!writeStaged(block, address, content.data(), content.size()))
+    if (!writeAt(address, content.data(), content.size()))
         return false;
     (lane == Lane::High ? block.highRoom : block.lowRoom) -= count;
     return true;
@@ -286,7 +275,7 @@ bool MemoryImage::writeReservedWords(std::uint64_t address, const std::uint16_t*
         if (address < block.start || address + count > block.end())
             continue;
         const std::vector<std::uint8_t> bytes = wordsToBytes(words, count);
-        return writeStaged(block, address, bytes.data(), bytes.size());
+        return writeAt(address, bytes.data(), bytes.size());
     }
     return false;
 }

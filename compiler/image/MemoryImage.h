@@ -2,9 +2,11 @@
 // The soundbank's address space (16-bit words) as an ordered list of blocks. Free blocks take the
 // content that the compilation places; file-backed blocks come from an existing binary named by a map;
 // the header with the MIDI mapping table and the sample part header get blocks of their own. The
-// content of every block lives in a staging file of a private temporary directory until the binary
-// output is written.
+// content of all blocks lives in one image file, every word at its final position, made beside the
+// soundbank it becomes (or, failing that, in a private temporary directory) until the binary output is
+// written.
 
+#include "compiler/image/ImageFile.h"
 #include "platform/TemporaryDirectory.h"
 
 #include <cstddef>
@@ -40,8 +42,6 @@ struct ImageBlock {
     // Free blocks: words still free in each byte lane, counted back from capacityEnd().
     std::uint64_t lowRoom = 0;
     std::uint64_t highRoom = 0;
-    // Staging file name (inside the staging directory); empty for file-backed blocks.
-    std::string stagingFile;
     // File-backed blocks: the file whose words form the block, from the given word offset.
     std::string sourceFile;
     std::uint64_t sourceOffsetWords = 0;
@@ -83,9 +83,14 @@ class MemoryImage {
     [[nodiscard]] bool addFileRegion(std::uint64_t start, std::uint64_t length, std::string sourceFile,
                                      std::uint64_t sourceOffsetWords = 0);
 
+    // The soundbank file the image becomes (set before setUp()): the image file is then made beside it,
+    // so that the output only completes and renames it. Without it, or when no file can be made there,
+    // the image file lives in a private temporary directory and the output copies it.
+    void setSoundbankPath(std::string path) { soundbankPath_ = std::move(path); }
+
     // Builds the free blocks between startAddress and endAddress around the file regions, cut at every
     // multiple of the block size and at sampleStartAddress when it lies inside. False when the range is
-    // empty, the block size is 0 or the staging directory cannot be made.
+    // empty, the block size is 0 or the image file cannot be made.
     [[nodiscard]] bool setUp(std::string_view bankName, std::uint64_t startAddress, std::uint64_t endAddress,
                              std::uint64_t blockSize, int targetId, std::uint64_t sampleStartAddress);
 
@@ -101,8 +106,6 @@ class MemoryImage {
     [[nodiscard]] std::uint64_t endAddress() const { return endAddress_; }
     [[nodiscard]] std::uint64_t blockSize() const { return blockSize_; }
     [[nodiscard]] int targetId() const { return targetId_; }
-    [[nodiscard]] const std::string& stagingDirectory() const;
-    [[nodiscard]] std::string stagingPath(const ImageBlock& block) const;
 
     // The first free block, in address order, starting at or above `limit`, that takes `units` units of
     // the given width: words of its word room for Lane::Word, bytes of its larger lane room otherwise.
@@ -117,6 +120,8 @@ class MemoryImage {
     // a block-size boundary puts its 16 reserved words first. False when the block is not free, the
     // words do not fit or the staging file cannot be written.
     [[nodiscard]] bool writeWords(std::size_t blockIndex, const std::uint16_t* words, std::size_t count);
+    // The same with the words given as little-endian bytes (2 × count).
+    [[nodiscard]] bool writeWordBytes(std::size_t blockIndex, const std::uint8_t* bytes, std::size_t count);
     // The same with one word repeated.
     [[nodiscard]] bool fillWords(std::size_t blockIndex, std::uint16_t word, std::size_t count);
     // Appends 8-bit data to one lane of the block, at that lane's fill address.
@@ -126,6 +131,22 @@ class MemoryImage {
     // room, written once it is known).
     [[nodiscard]] bool writeReservedWords(std::uint64_t address, const std::uint16_t* words,
                                           std::size_t count);
+
+    // The words [address, address + count) as they stand, little-endian into `bytes` (2 × count); words
+    // never written read 0. False when the image file cannot be read.
+    [[nodiscard]] bool readWordBytes(std::uint64_t address, std::uint8_t* bytes, std::size_t count) const;
+    [[nodiscard]] std::vector<std::uint16_t> readWords(std::uint64_t address, std::size_t count) const;
+
+    // Output. Writes the reserved boundary words of a free block (0xB0D1) that lie below `outputEnd`, the
+    // end of the words written out; other blocks are complete as written. Words at or above `outputEnd`
+    // are not touched, so the image file never grows beyond the output. False when the image file cannot
+    // be written.
+    [[nodiscard]] bool completeBlock(std::size_t blockIndex, std::uint64_t outputEnd);
+    // Whether the image file was made beside `soundbankPath`, so that moveInto() can make it that file.
+    [[nodiscard]] bool becomes(const std::string& soundbankPath) const;
+    // Cuts the image file to the words before `endAddress` and renames it over `soundbankPath`. False
+    // (and the image file removed) when it is not beside that path or cannot be completed or renamed.
+    [[nodiscard]] bool moveInto(const std::string& soundbankPath, std::uint64_t endAddress);
 
     // Free words for whole-word data, and free bytes over both lanes.
     [[nodiscard]] std::uint64_t freeSpaceWords() const;
@@ -142,14 +163,15 @@ class MemoryImage {
     static constexpr std::uint64_t smallestClassLowerLimit = 512;
 
   private:
-    [[nodiscard]] bool reserveAtStart(std::uint64_t length, BlockType type, const char* stagingName);
-    [[nodiscard]] bool writeStaged(const ImageBlock& block, std::uint64_t address, const std::uint8_t* bytes,
-                                   std::size_t count);
-    [[nodiscard]] bool readStaged(const ImageBlock& block, std::uint64_t address, std::uint8_t* bytes,
-                                  std::size_t count) const;
+    [[nodiscard]] bool reserveAtStart(std::uint64_t length, BlockType type);
+    [[nodiscard]] bool openImageFile();
+    [[nodiscard]] bool writeAt(std::uint64_t address, const std::uint8_t* bytes, std::size_t count);
+    [[nodiscard]] bool putBoundaryWords(std::uint64_t address, std::uint64_t end);
     [[nodiscard]] bool putBoundaryWordsIfFirstWrite(ImageBlock& block);
 
-    std::unique_ptr<TemporaryDirectory> staging_;
+    std::string soundbankPath_;
+    std::unique_ptr<TemporaryDirectory> temporaryDirectory_;
+    std::unique_ptr<ImageFile> file_;
     std::vector<ImageBlock> blocks_;
     std::string bankName_;
     std::uint64_t startAddress_ = 0;

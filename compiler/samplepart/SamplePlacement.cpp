@@ -1,6 +1,7 @@
 #include "compiler/samplepart/SamplePlacement.h"
 
 #include "compiler/image/SampleEncryption.h"
+#include "compiler/samplepart/EntrySamples.h"
 #include "compiler/samplepart/MapList.h"
 #include "platform/LittleEndian.h"
 #include "platform/Paths.h"
@@ -308,11 +309,13 @@ bool SamplePlacer::writeChunk(std::size_t blockIndex, Lane lane, std::uint64_t a
     if (samples == 0)
         return true;
     const bool encrypt = encryption_ && encryption_->enabled();
+    if (sixteenBit && !encrypt)
+        return image_.writeWordBytes(blockIndex, bytes.data(), samples);
     if (sixteenBit) {
         std::vector<std::uint16_t> words(samples);
         for (std::size_t i = 0; i < samples; ++i)
             words[i] = getU16LE(bytes.data() + 2 * i);
-        if (encrypt && !encryption_->encryptWords(static_cast<std::uint32_t>(address), words.data(), samples))
+        if (!encryption_->encryptWords(static_cast<std::uint32_t>(address), words.data(), samples))
             return false;
         return image_.writeWords(blockIndex, words.data(), samples);
     }
@@ -372,29 +375,8 @@ bool SamplePlacer::writeEntry(std::size_t entryIndex, std::size_t blockIndex) {
     const bool silentTail = (target == targetSNDA || target == targetSNDB) &&
                             wanted - available == 8 && available >= 1;
     const std::int64_t readable = silentTail ? available - 1 : available;
-    std::vector<std::vector<std::int32_t>> frames;
-
-    int bitScaling = 0;
-    if (part_.sndf() && normalises(code) && readable > 0 && stream.seek(entry.first)) {
-        // The shift depends on the peak of the whole range: it is found before anything is written.
-        std::int64_t peak = 0;
-        for (std::int64_t done = 0; done < readable;) {
-            const auto count =
-                static_cast<std::size_t>(std::min<std::int64_t>(readable - done, sampleChunkFrames));
-            const std::size_t got = stream.read(count, frames);
-            if (got == 0)
-                break;
-            for (const auto& samples : frames)
-                for (const std::int32_t sample : samples)
-                    peak = std::max<std::int64_t>(peak, std::llabs(static_cast<std::int64_t>(sample)));
-            done += static_cast<std::int64_t>(got);
-        }
-        SampleFrames peakFrame;
-        peakFrame.channels = 1;
-        peakFrame.samples = {{static_cast<std::int32_t>(
-            std::min<std::int64_t>(peak, std::numeric_limits<std::int32_t>::max()))}};
-        bitScaling = normalisePeak(peakFrame, code, true);
-    }
+    EntrySamples samples(stream, code, channel, entry.first, readable, part_.sndf() && normalises(code), sndb);
+    const int bitScaling = samples.bitScaling();
 
     recordSampleMapping(pool_, entry, address, code, target, bitScaling);
     if ((entry.code & sampleformat::sourceWidthBits) == 0 && sixteenBit)
@@ -411,7 +393,6 @@ bool SamplePlacer::writeEntry(std::size_t entryIndex, std::size_t blockIndex) {
     std::vector<std::uint8_t> lastSample = silence;
     bool haveLastSample = false;
 
-    const bool readFromFile = readable > 0 && stream.seek(entry.first);
     std::size_t currentBlock = blockIndex;
     std::vector<std::uint8_t> output;
     std::int64_t position = 0;
@@ -431,17 +412,8 @@ bool SamplePlacer::writeEntry(std::size_t entryIndex, std::size_t blockIndex) {
         const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
             {static_cast<std::int64_t>(sampleChunkFrames), wanted - position,
              static_cast<std::int64_t>(std::min<std::uint64_t>(room, sampleChunkFrames))}));
-        const auto toRead = static_cast<std::size_t>(
-            std::clamp<std::int64_t>(readable - position, 0, static_cast<std::int64_t>(count)));
-        std::size_t got = readFromFile && toRead > 0 ? stream.read(toRead, frames) : 0;
-        output.clear();
+        const std::size_t got = samples.next(count, output);
         if (got > 0) {
-            std::vector<std::int32_t>& samples = frames[std::min(channel, frames.size() - 1)];
-            if (bitScaling > 0)
-                for (std::int32_t& sample : samples)
-                    sample = static_cast<std::int32_t>(static_cast<std::int64_t>(sample) *
-                                                       (std::int64_t{1} << bitScaling));
-            got = convertSampleFrames(samples, output, code, sndb);
             lastSample.assign(output.end() - static_cast<std::ptrdiff_t>(sampleBytes), output.end());
             haveLastSample = true;
         }

@@ -85,6 +85,9 @@ void ImageStages::computeSampleAddresses(PipelineContext& context) {
 
 int ImageStages::setUpImage(PipelineContext& context) {
     const CompileSettings& settings = context.settings;
+    // The image is written straight into a temporary file beside the soundbank it becomes.
+    if (!context.base.empty())
+        session_.image.setSoundbankPath(singleOutputPath(outputBaseFor(context.base, settings.compileMode)));
     const bool ok = session_.image.setUp(fileNameWithoutExtension(context.bankPath), settings.startAddress,
                                          settings.endAddress, settings.blockSize, settings.targetId,
                                          settings.sampleStartAddress);

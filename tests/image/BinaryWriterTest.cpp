@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +77,84 @@ TEST(BinaryWriter, BoundaryWordsAndUnwrittenWordsAreFilled) {
     expected.resize(0xF0 + 32, 0xB0D1); // reserved words on both sides of 0x40000
     expected.push_back(0x3333);
     EXPECT_EQ(fileWords(scratch.file("bank.bin")), expected);
+}
+
+// The image made beside its soundbank, under a temporary name, becomes the soundbank: the same words
+// as a copied image, and nothing else left in the directory.
+TEST(BinaryWriter, ImageMadeBesideTheSoundbankBecomesIt) {
+    test::ScratchDirectory scratch;
+    MemoryImage image;
+    image.setSoundbankPath(scratch.file("bank.bin"));
+    ASSERT_TRUE(image.setUp("bank", 0x3FF00, 0x80000, 0x40000, 12, 0));
+    const std::uint16_t first[] = {0x1111, 0x2222};
+    const std::uint16_t third = 0x3333;
+    ASSERT_TRUE(image.writeWords(0, first, 2));
+    ASSERT_TRUE(image.writeWords(1, &third, 1));
+    const std::vector<std::string> during = directoryListing(scratch.path());
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0].rfind("bank.bin.part-", 0), 0u) << during[0];
+
+    OutputRequest request;
+    request.outputBase = scratch.file("bank");
+    const OutputResult result = writeOutput(image, request);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(result.files, (std::vector<std::string>{scratch.file("bank.bin")}));
+    std::vector<std::uint16_t> expected{0x1111, 0x2222};
+    expected.resize(0xF0, 0x0000);
+    expected.resize(0xF0 + 32, 0xB0D1);
+    expected.push_back(0x3333);
+    EXPECT_EQ(fileWords(scratch.file("bank.bin")), expected);
+    EXPECT_EQ(directoryListing(scratch.path()), (std::vector<std::string>{"bank.bin"}));
+}
+
+// The boundary words at the far end of the image lie beyond the used end: they are not written, so the
+// image file never grows past the soundbank (a file system without sparse files would otherwise fill
+// the whole address range). Checked in a child whose files may not grow beyond 64 KiB, far below the
+// image's 0x40000 words.
+TEST(BinaryWriter, ImageFileNeverGrowsBeyondTheOutput) {
+    test::ScratchDirectory scratch;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        MemoryImage image;
+        image.setSoundbankPath(scratch.file("bank.bin"));
+        if (!image.setUp("bank", 0x40000, 0x80000, 0x40000, targetSNDA, 0))
+            ::_exit(2);
+        const std::uint16_t words[] = {0x1111, 0x2222};
+        if (!image.writeWords(0, words, 2))
+            ::_exit(3);
+        OutputRequest request;
+        request.outputBase = scratch.file("bank");
+        ::_exit(writeOutput(image, request).code == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<std::uint16_t> expected(16, 0xB0D1);
+    expected.push_back(0x1111);
+    expected.push_back(0x2222);
+    EXPECT_EQ(fileWords(scratch.file("bank.bin")), expected);
+}
+
+// An image file beside the soundbank that is not completed (an abort, a failed compilation) goes away with
+// the image and never takes the soundbank's name.
+TEST(BinaryWriter, ImageBesideTheSoundbankLeavesNothingWhenAborted) {
+    test::ScratchDirectory scratch;
+    scratch.write("bank.bin", "earlier");
+    {
+        MemoryImage image;
+        image.setSoundbankPath(scratch.file("bank.bin"));
+        makeSmallImage(image);
+        OutputRequest request;
+        request.outputBase = scratch.file("bank");
+        request.abortRequested = [] { return true; };
+        EXPECT_EQ(writeOutput(image, request).code, -1);
+    }
+    EXPECT_EQ(directoryListing(scratch.path()), (std::vector<std::string>{"bank.bin"}));
+    EXPECT_EQ(scratch.read("bank.bin"), "earlier");
 }
 
 TEST(BinaryWriter, FileBackedBlockIsCompletedWithD05e) {

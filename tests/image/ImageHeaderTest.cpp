@@ -129,7 +129,7 @@ TEST(ImageHeader, SamplePartHeaderGoesAtTheStartOfTheSamples) {
     ASSERT_TRUE(image.setUp("bank", 0x400000, 0x800000, 0x400000, 27, 0x400000));
     EXPECT_FALSE(writeSamplePartHeader(image, 0x400000, 0x400000));
     ASSERT_TRUE(image.reserveSampleHeaderRoom());
-    EXPECT_EQ(image.blocks()[0].stagingFile, "mEct0PCMH.ctf");
+    EXPECT_EQ(image.blocks()[0].type, BlockType::SampleHeader);
     ASSERT_TRUE(image.fillWords(1, 0x1234, 0x10));
     ASSERT_TRUE(writeSamplePartHeader(image, 0x400000, 0x400000));
     EXPECT_EQ(

@@ -26,20 +26,10 @@ inline std::vector<std::uint16_t> fileWords(const std::string& path) {
     return words;
 }
 
-// The staged words [address, address + count) of the block holding `address`; unwritten words read 0.
+// The staged words [address, address + count) of the image; unwritten words read 0.
 inline std::vector<std::uint16_t> stagedWords(const MemoryImage& image, std::uint64_t address,
                                               std::size_t count) {
-    for (const ImageBlock& block : image.blocks()) {
-        if (address < block.start || address >= block.end())
-            continue;
-        const std::vector<std::uint16_t> all = fileWords(image.stagingPath(block));
-        std::vector<std::uint16_t> result(count, 0);
-        const std::size_t offset = static_cast<std::size_t>(address - block.start);
-        for (std::size_t i = 0; i < count && offset + i < all.size(); ++i)
-            result[i] = all[offset + i];
-        return result;
-    }
-    return {};
+    return image.readWords(address, count);
 }
 
 } // namespace vtb::test

@@ -29,8 +29,6 @@ TEST(MemoryImage, FreeBlocksAreCutAtBlockBoundariesWithReservedWords) {
     EXPECT_EQ(blocks[2].length, 0x10000u);
     EXPECT_TRUE(blocks[2].reservedAtStart);
     EXPECT_FALSE(blocks[2].reservedAtEnd);
-    EXPECT_EQ(blocks[0].stagingFile, "mEct0000.ctf");
-    EXPECT_EQ(blocks[2].stagingFile, "mEct0002.ctf");
     EXPECT_EQ(image.freeSpaceWords(), (0x20000u - 16) + (0x40000u - 32) + (0x10000u - 16));
     EXPECT_EQ(image.usedEnd(), 0x20000u);
 }
@@ -52,7 +50,6 @@ TEST(MemoryImage, HeaderRoomIsTakenFromTheFirstBlock) {
     const std::vector<ImageBlock>& blocks = image.blocks();
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].type, BlockType::HeaderAndTable);
-    EXPECT_EQ(blocks[0].stagingFile, "mEct0MMT.ctf");
     EXPECT_EQ(blocks[0].start, 0x40000u);
     EXPECT_EQ(blocks[0].length, 0x1E8u);
     // The free rest starts right after the header, no longer on a boundary.

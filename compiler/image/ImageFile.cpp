@@ -1,0 +1,126 @@
+#include "compiler/image/ImageFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace vtb {
+
+ImageFile::ImageFile(std::string finalPath) : file_(std::move(finalPath)) {}
+
+ImageFile::~ImageFile() {
+    discard();
+}
+
+bool ImageFile::open() {
+    discard();
+    open_ = file_.open();
+    return open_;
+}
+
+bool ImageFile::write(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
+    if (!open_)
+        return false;
+    if (count == 0)
+        return true;
+    std::unique_lock lock(mutex_);
+    if (!writer_.joinable()) {
+        stopping_ = false;
+        writer_ = std::thread([this] { writeLoop(); });
+    }
+    changed_.wait(lock, [&] { return failed_ || queuedBytes_ == 0 || queuedBytes_ + count <= queueLimitBytes; });
+    if (failed_)
+        return false;
+    Write job;
+    job.offset = offset;
+    if (!spareBuffers_.empty()) {
+        job.bytes = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+    }
+    job.bytes.assign(bytes, bytes + count);
+    queuedBytes_ += count;
+    queue_.push_back(std::move(job));
+    changed_.notify_all();
+    return true;
+}
+
+void ImageFile::writeLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty())
+            return;
+        Write job = std::move(queue_.front());
+        queue_.pop_front();
+        writing_ = true;
+        const bool skip = failed_;
+        lock.unlock();
+        const bool ok = skip || file_.writeAt(job.offset, job.bytes.data(), job.bytes.size());
+        lock.lock();
+        writing_ = false;
+        failed_ = failed_ || !ok;
+        queuedBytes_ -= job.bytes.size();
+        job.bytes.clear();
+        spareBuffers_.push_back(std::move(job.bytes));
+        changed_.notify_all();
+    }
+}
+
+bool ImageFile::flush() {
+    if (!open_)
+        return false;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.empty() && !writing_; });
+    return !failed_;
+}
+
+void ImageFile::stopWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (writer_.joinable())
+        writer_.join();
+}
+
+bool ImageFile::read(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) {
+    std::fill(bytes, bytes + count, std::uint8_t{0});
+    if (!flush())
+        return false;
+    bool failed = false;
+    (void)file_.readAt(offset, bytes, count, failed);
+    return !failed;
+}
+
+bool ImageFile::resize(std::uint64_t length) {
+    return flush() && file_.resize(length);
+}
+
+bool ImageFile::commit() {
+    const bool written = flush();
+    stopWriter();
+    if (!written || !file_.commit()) {
+        discard();
+        return false;
+    }
+    open_ = false;
+    return true;
+}
+
+void ImageFile::discard() {
+    {
+        // Writes still queued for a file that goes away are dropped.
+        std::lock_guard lock(mutex_);
+        for (const Write& job : queue_)
+            queuedBytes_ -= job.bytes.size();
+        queue_.clear();
+    }
+    stopWriter();
+    file_.discard();
+    open_ = false;
+    std::lock_guard lock(mutex_);
+    failed_ = false;
+}
+
+} // namespace vtb

@@ -1,0 +1,75 @@
+#pragma once
+// The file that holds the words of the memory image, each at its final position (byte offset 2 × (word
+// address − first address)), made under a temporary name beside the soundbank it becomes. Writes are
+// handed to a background thread through a bounded queue, so that reading and converting the next chunk
+// of samples overlaps with the kernel copying the last one into the page cache; memory stays bounded by
+// the queue. Words never written read as 0 (holes of a sparse file).
+
+#include "platform/ReplacingFile.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vtb {
+
+class ImageFile {
+  public:
+    // The file is made as "<finalPath>.part-XXXXXX".
+    explicit ImageFile(std::string finalPath);
+    ~ImageFile();
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    // Creates the temporary file; false when it cannot be made.
+    [[nodiscard]] bool open();
+
+    // Queues `count` bytes for `offset`. False when an earlier write failed (the bytes are dropped); a
+    // failure of this write shows in a later call or in flush().
+    [[nodiscard]] bool write(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count);
+    // Reads what the file holds at `offset` once every queued write is done; bytes beyond its end read 0.
+    [[nodiscard]] bool read(std::uint64_t offset, std::uint8_t* bytes, std::size_t count);
+    // Waits until every queued write is done; false when one of them failed.
+    [[nodiscard]] bool flush();
+    // Flushes and cuts (or extends with zeros) the file to `length` bytes.
+    [[nodiscard]] bool resize(std::uint64_t length);
+    // Flushes, closes the file and renames it over its final name.
+    [[nodiscard]] bool commit();
+    // Removes the temporary file.
+    void discard();
+
+    [[nodiscard]] const std::string& finalPath() const { return file_.path(); }
+    [[nodiscard]] bool isOpen() const { return open_; }
+
+  private:
+    struct Write {
+        std::uint64_t offset = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    void writeLoop();
+    void stopWriter();
+
+    // Bytes queued at most before write() waits for the writer.
+    static constexpr std::size_t queueLimitBytes = std::size_t{4} << 20;
+
+    ReplacingFile file_;
+    bool open_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Write> queue_;
+    std::vector<std::vector<std::uint8_t>> spareBuffers_;
+    std::size_t queuedBytes_ = 0;
+    bool writing_ = false;
+    bool failed_ = false;
+    bool stopping_ = false;
+    std::thread writer_;
+};
+
+} // namespace vtb
