@@ -1,6 +1,7 @@
 // A compilation on a disk that refuses to grow a file fails cleanly: no soundbank, no partial file, no
-// staging left behind, and never a report of success. The child process runs with RLIMIT_FSIZE set low
-// and SIGXFSZ ignored, so every write past the limit fails with EFBIG.
+// staging left behind, and never a report of success. One child process runs with RLIMIT_FSIZE set low
+// and SIGXFSZ ignored, so every write past the limit fails with EFBIG; another (as root) compiles onto a
+// small tmpfs mounted in a private mount namespace, so writes fail with ENOSPC.
 
 #include "BankFixture.h"
 
@@ -8,13 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +79,189 @@ TEST_F(FullDiskTest, WritesThatFailLeaveNoSoundbankAndNoPartialFile) {
     // With room to spare the same bank builds.
     EXPECT_EQ(compileWithFileLimit(RLIM_INFINITY), 1);
     EXPECT_TRUE(outputExists(".bin"));
+}
+
+// ---- A small tmpfs ----------------------------------------------------------------------------------
+
+// What a compilation in a child process left behind: whether it succeeded and the files in the directory
+// of its outputs and in its staging parent (TMPDIR), by name.
+struct TmpfsOutcome {
+    bool mounted = false;
+    std::string refusal; // why the tmpfs could not be mounted
+    bool compiled = false;
+    std::vector<std::string> outputs;
+    std::vector<std::string> staging;
+};
+
+std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// In a forked child: a private mount namespace, a tmpfs of `size` on each directory of `mounts`, then
+// `compile`. The child describes what it found on a pipe, one line each, since the mounts vanish with it.
+TmpfsOutcome compileOnTmpfs(const std::vector<std::string>& mounts, const std::string& size,
+                            const std::string& outputDirectory, const std::string& stagingParent,
+                            const std::function<bool()>& compile) {
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {false, std::strerror(errno)};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string said;
+        const auto refuse = [&said](const char* step) { said = "refused " + std::string(step) + ": " + std::strerror(errno) + "\n"; };
+        if (::unshare(CLONE_NEWNS) != 0)
+            refuse("unshare");
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            refuse("private mounts");
+        for (const std::string& directory : mounts) {
+            if (said.empty() && ::mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                                        ("size=" + size).c_str()) != 0)
+                refuse("mount");
+        }
+        if (said.empty()) {
+            ::setenv("TMPDIR", stagingParent.c_str(), 1);
+            said = compile() ? "compiled\n" : "failed\n";
+            for (const std::string& name : namesIn(outputDirectory))
+                said += "output " + name + "\n";
+            for (const std::string& name : namesIn(stagingParent))
+                said += "staging " + name + "\n";
+        }
+        const bool sent = ::write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(count));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    TmpfsOutcome outcome;
+    std::istringstream lines(said);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("refused ", 0) == 0) {
+            outcome.refusal = line;
+            return outcome;
+        }
+        outcome.mounted = true;
+        if (line == "compiled")
+            outcome.compiled = true;
+        else if (line.rfind("output ", 0) == 0)
+            outcome.outputs.push_back(line.substr(7));
+        else if (line.rfind("staging ", 0) == 0)
+            outcome.staging.push_back(line.substr(8));
+    }
+    if (!outcome.mounted)
+        outcome.refusal = "the child said nothing (status " + std::to_string(status) + ")";
+    return outcome;
+}
+
+std::uintmax_t pagesOf(std::uintmax_t bytes) {
+    constexpr std::uintmax_t page = 4096;
+    return (bytes + page - 1) / page;
+}
+
+class TmpfsDiskTest : public BankFixture {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        std::vector<std::int16_t> samples(60000);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t>(i * 7);
+        writeWav16("big.wav", samples);
+        writeInstrument("inst", "Big", {{1, 127, "big.wav", "Mono", 16, "Forward", 100, 59999}});
+        // The entry names its directory absolutely, so the bank file can be compiled from anywhere.
+        writeBank("SNDF", {{"Big", scratch.file("inst"), 0, 0}});
+        fs::create_directories(outputDirectory());
+        fs::create_directories(stagingParent());
+    }
+
+    [[nodiscard]] std::string outputDirectory() const { return scratch.file("out"); }
+    [[nodiscard]] std::string stagingParent() const { return scratch.file("tmp"); }
+
+    // Compiles a copy of the bank in the output directory, with the tmpfs on `mounts`.
+    [[nodiscard]] TmpfsOutcome compileCopy(const std::vector<std::string>& mounts, const std::string& size) const {
+        const std::string bank = bankPath();
+        const std::string copy = outputDirectory() + "/bank.vtb";
+        return compileOnTmpfs(mounts, size, outputDirectory(), stagingParent(), [&bank, &copy] {
+            std::error_code error;
+            fs::copy_file(bank, copy, fs::copy_options::overwrite_existing, error);
+            return !error && compileBankFile(copy.c_str());
+        });
+    }
+
+    // The tmpfs pages the outputs of a compilation of the bank take, the log's apart: the bank is compiled
+    // once where it is, on the ordinary disk.
+    void measureOutputs(std::uintmax_t& pagesWithoutLog, std::uintmax_t& logPages) const {
+        ASSERT_TRUE(compile());
+        pagesWithoutLog = 0;
+        logPages = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path())) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::uintmax_t pages = pagesOf(entry.file_size());
+            (entry.path().extension() == ".log" ? logPages : pagesWithoutLog) += pages;
+        }
+        ASSERT_GT(logPages, 0u);
+    }
+};
+
+bool isPartialOrBinary(const std::string& name) {
+    return name.find(".part-") != std::string::npos || name.ends_with(".bin");
+}
+
+TEST_F(TmpfsDiskTest, OutputsThatDoNotFitFailTheCompilationAndLeaveNoSoundbank) {
+    std::uintmax_t pagesWithoutLog = 0;
+    std::uintmax_t logPages = 0;
+    ASSERT_NO_FATAL_FAILURE(measureOutputs(pagesWithoutLog, logPages));
+
+    struct Case {
+        const char* what;
+        std::uintmax_t pages;
+    };
+    const Case cases[] = {
+        {"not even the reports fit", 2},
+        {"the reports and the map fit, the soundbank does not", 16},
+        {"everything but the log fits", pagesWithoutLog},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TmpfsOutcome outcome = compileCopy({outputDirectory()}, std::to_string(c.pages * 4) + "k");
+        if (!outcome.mounted)
+            GTEST_SKIP() << outcome.refusal;
+        EXPECT_FALSE(outcome.compiled);
+        EXPECT_EQ(std::count_if(outcome.outputs.begin(), outcome.outputs.end(), isPartialOrBinary), 0)
+            << ::testing::PrintToString(outcome.outputs);
+        EXPECT_EQ(outcome.staging, std::vector<std::string>{});
+    }
+    // With room for the log too, the same bank builds there.
+    const TmpfsOutcome roomy = compileCopy({outputDirectory()}, std::to_string((pagesWithoutLog + logPages) * 4) + "k");
+    ASSERT_TRUE(roomy.mounted) << roomy.refusal;
+    EXPECT_TRUE(roomy.compiled);
+    EXPECT_EQ(std::count(roomy.outputs.begin(), roomy.outputs.end(), "bank.bin"), 1);
+    EXPECT_EQ(std::count(roomy.outputs.begin(), roomy.outputs.end(), "bank.log"), 1);
+    EXPECT_EQ(roomy.staging, std::vector<std::string>{});
+}
+
+TEST_F(TmpfsDiskTest, StagingOnAFullDiskFailsTheCompilation) {
+    // The outputs go to the ordinary disk; the staging files of the image cannot grow beyond two pages.
+    const TmpfsOutcome outcome = compileCopy({stagingParent()}, "8k");
+    if (!outcome.mounted)
+        GTEST_SKIP() << outcome.refusal;
+    EXPECT_FALSE(outcome.compiled);
+    EXPECT_EQ(std::count_if(outcome.outputs.begin(), outcome.outputs.end(), isPartialOrBinary), 0)
+        << ::testing::PrintToString(outcome.outputs);
+    EXPECT_EQ(outcome.staging, std::vector<std::string>{});
 }
 
 } // namespace
