@@ -11,8 +11,9 @@
 //            its own file.
 // It compiles the bank once through the library's C interface and prints the wall time of every stage (a
 // thread polls veltoGetStage) and the peak resident size; then it compiles it again once per --abort-after
-// delay, calls veltoAbortCompilation after that delay and prints the stage the abort landed in and the
-// time until veltoCompile returned.
+// delay and once per --abort-in-stage stage, calls veltoAbortCompilation after that delay (or once the
+// stage has run for a tenth of a second) and prints the stage the abort landed in and the time until
+// veltoCompile returned.
 //
 // Exit status: 0 when the full compilation succeeded and every abort stopped a running compilation with a
 // false result; 1 otherwise; 2 bad usage or a bank that could not be generated.
@@ -62,6 +63,8 @@ struct Options {
     long count = 100000;
     int splitsPerInstrument = 100;
     std::vector<double> abortDelays{1.0, 3.0, 6.0};
+    std::vector<double> abortStages;
+    bool fullCompile = true;
     std::string parent;
     bool keep = false;
 };
@@ -92,6 +95,9 @@ void printUsage(std::FILE* stream) {
                  "                                   shapes (default 100, at most 1000)\n"
                  "  --abort-after S[,S...]           delays in seconds of the aborted compilations\n"
                  "                                   (default 1,3,6; 0 for none)\n"
+                 "  --abort-in-stage N[,N...]        stages in which to abort further compilations, a\n"
+                 "                                   tenth of a second after each starts\n"
+                 "  --no-full                        skip the full compilation (aborts only)\n"
                  "  --dir PATH                       where the temporary directory is made\n"
                  "                                   (default $TMPDIR or /tmp)\n"
                  "  --keep                           keep the generated bank and its outputs\n"
@@ -110,7 +116,8 @@ std::optional<long> parseCount(std::string_view text, long limit) {
     return value;
 }
 
-std::optional<std::vector<double>> parseDelays(std::string_view text) {
+// A comma-separated list of numbers; zeros are left out.
+std::optional<std::vector<double>> parsePositiveNumbers(std::string_view text) {
     std::vector<double> delays;
     while (!text.empty()) {
         const std::size_t comma = text.find(',');
@@ -141,6 +148,10 @@ std::optional<Options> parseOptions(int argc, char** argv, bool& helpShown) {
             options.keep = true;
             continue;
         }
+        if (argument == "--no-full") {
+            options.fullCompile = false;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "scale_bank: unknown option or missing value: %s\n", argv[i]);
             return std::nullopt;
@@ -165,9 +176,13 @@ std::optional<Options> parseOptions(int argc, char** argv, bool& helpShown) {
             good = count.has_value();
             options.splitsPerInstrument = static_cast<int>(count.value_or(0));
         } else if (argument == "--abort-after") {
-            const std::optional<std::vector<double>> delays = parseDelays(value);
+            const std::optional<std::vector<double>> delays = parsePositiveNumbers(value);
             good = delays.has_value();
             options.abortDelays = delays.value_or(std::vector<double>{});
+        } else if (argument == "--abort-in-stage") {
+            const std::optional<std::vector<double>> stages = parsePositiveNumbers(value);
+            good = stages.has_value();
+            options.abortStages = stages.value_or(std::vector<double>{});
         } else if (argument == "--dir") {
             options.parent = std::string(value);
         } else {
@@ -479,9 +494,15 @@ bool measureFullCompile(const GeneratedBank& bank, const std::string& base) {
     return compiled && logOk;
 }
 
-// A compilation aborted `delay` seconds after its start. True when the abort found it running and it
-// returned false.
-bool measureAbort(const GeneratedBank& bank, double delay) {
+// When an aborted compilation gets its abort: `delay` seconds after its start, or, with a stage, `delay`
+// seconds after that stage is first seen.
+struct AbortMoment {
+    double delay = 0;
+    int stage = -1;
+};
+
+// A compilation aborted at `moment`. True when the abort found it running and it returned false.
+bool measureAbort(const GeneratedBank& bank, AbortMoment moment) {
     std::atomic<bool> done{false};
     bool compiled = false;
     Clock::time_point returned;
@@ -490,21 +511,31 @@ bool measureAbort(const GeneratedBank& bank, double delay) {
         returned = Clock::now();
         done = true;
     });
-    const auto start = Clock::now();
-    while (!done && secondsSince(start) < delay)
+    auto start = Clock::now();
+    if (moment.stage >= 0) {
+        while (!done && veltoGetStage() < moment.stage)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        start = Clock::now();
+    }
+    while (!done && secondsSince(start) < moment.delay)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int stage = veltoGetStage();
     const auto sent = Clock::now();
     veltoAbortCompilation();
     worker.join();
+    char when[64];
+    if (moment.stage >= 0)
+        std::snprintf(when, sizeof when, "%.2f s into stage %d", moment.delay, moment.stage);
+    else
+        std::snprintf(when, sizeof when, "%.2f s after the start", moment.delay);
     if (returned < sent || stage < 0) {
-        std::printf("abort after %5.2f s: the compilation had ended (%s) before the abort\n", delay,
+        std::printf("abort %s: the compilation had ended (%s) before the abort\n", when,
                     compiled ? "compiled" : "failed");
         return false;
     }
     const double stopSeconds = std::chrono::duration<double>(returned - sent).count();
-    std::printf("abort after %5.2f s: sent in stage %2d (%s), veltoCompile returned %s %.3f s later (load %s)\n",
-                delay, stage, stageName(stage), compiled ? "TRUE" : "false", stopSeconds, loadText().c_str());
+    std::printf("abort %s: sent in stage %2d (%s), veltoCompile returned %s %.3f s later (load %s)\n", when,
+                stage, stageName(stage), compiled ? "TRUE" : "false", stopSeconds, loadText().c_str());
     return !compiled;
 }
 
@@ -537,12 +568,17 @@ int main(int argc, char** argv) {
                 secondsSince(generationStart));
     std::fflush(stdout);
 
-    bool pass = measureFullCompile(*bank, directory + "/bench");
-    if (!options.abortDelays.empty())
+    bool pass = !options.fullCompile || measureFullCompile(*bank, directory + "/bench");
+    std::vector<AbortMoment> moments;
+    for (const double delay : options.abortDelays)
+        moments.push_back({delay, -1});
+    for (const double stage : options.abortStages)
+        moments.push_back({0.1, static_cast<int>(stage)});
+    if (!moments.empty())
         std::printf("\nAborted compilations\n");
-    for (const double delay : options.abortDelays) {
+    for (const AbortMoment& moment : moments) {
         std::fflush(stdout);
-        pass = measureAbort(*bank, delay) && pass;
+        pass = measureAbort(*bank, moment) && pass;
     }
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;

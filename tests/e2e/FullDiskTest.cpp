@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,8 +109,11 @@ TmpfsOutcome compileOnTmpfs(const std::vector<std::string>& mounts, const std::s
                             const std::string& outputDirectory, const std::string& stagingParent,
                             const std::function<bool()>& compile) {
     int channel[2];
-    if (::pipe(channel) != 0)
-        return {false, std::strerror(errno)};
+    if (::pipe(channel) != 0) {
+        TmpfsOutcome outcome;
+        outcome.refusal = std::strerror(errno);
+        return outcome;
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
@@ -170,18 +174,27 @@ std::uintmax_t pagesOf(std::uintmax_t bytes) {
     return (bytes + page - 1) / page;
 }
 
+// A bank whose log is larger than its soundbank: one instrument of many splits, each playing a short
+// "x.wav" of a directory of its own with a long name. The log then lists every directory twice (the
+// sample paths and the same-name warning), while each sample takes a few words of the soundbank.
 class TmpfsDiskTest : public BankFixture {
   protected:
+    static constexpr int directories = 150;
+
     void SetUp() override {
         if (::geteuid() != 0)
             GTEST_SKIP() << "mounting a tmpfs needs root";
-        std::vector<std::int16_t> samples(60000);
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<std::int16_t>(i * 7);
-        writeWav16("big.wav", samples);
-        writeInstrument("inst", "Big", {{1, 127, "big.wav", "Mono", 16, "Forward", 100, 59999}});
-        // The entry names its directory absolutely, so the bank file can be compiled from anywhere.
-        writeBank("SNDF", {{"Big", scratch.file("inst"), 0, 0}});
+        std::vector<SplitSetup> splits;
+        for (int i = 0; i < directories; ++i) {
+            const std::string directory = "samples-in-a-directory-with-a-rather-long-name-to-make-the-log-"
+                                          "long-" + std::to_string(i);
+            writeWav16("x.wav", std::vector<std::int16_t>(16, static_cast<std::int16_t>(i)), 1, directory);
+            SplitSetup split(1 + i % 127, 1 + i % 127, "x.wav", "Mono", 16, "One shot", 0, 15);
+            split.sampleDirectory = directory;
+            splits.push_back(split);
+        }
+        writeInstrument("inst", "Many", splits);
+        writeBankEndingAt(0);
         fs::create_directories(outputDirectory());
         fs::create_directories(stagingParent());
     }
@@ -189,7 +202,19 @@ class TmpfsDiskTest : public BankFixture {
     [[nodiscard]] std::string outputDirectory() const { return scratch.file("out"); }
     [[nodiscard]] std::string stagingParent() const { return scratch.file("tmp"); }
 
-    // Compiles a copy of the bank in the output directory, with the tmpfs on `mounts`.
+    // The bank with the given end address, or a computed one for 0. The entry names its directory
+    // absolutely, so that the bank file can be compiled from anywhere.
+    void writeBankEndingAt(std::uintmax_t endAddress) const {
+        std::string settings = standardSettings;
+        if (endAddress != 0) {
+            std::ostringstream end;
+            end << std::hex << std::uppercase << endAddress;
+            settings += " EndAddressFlag=\"1\" EndAddress=\"" + end.str() + "\"";
+        }
+        writeBank("SNDF", {{"Many", scratch.file("inst"), 0, 0}}, {}, settings);
+    }
+
+    // Compiles a copy of the bank in the output directory, with a tmpfs of `size` on `mounts`.
     [[nodiscard]] TmpfsOutcome compileCopy(const std::vector<std::string>& mounts, const std::string& size) const {
         const std::string bank = bankPath();
         const std::string copy = outputDirectory() + "/bank.vtb";
@@ -200,19 +225,16 @@ class TmpfsDiskTest : public BankFixture {
         });
     }
 
-    // The tmpfs pages the outputs of a compilation of the bank take, the log's apart: the bank is compiled
-    // once where it is, on the ordinary disk.
-    void measureOutputs(std::uintmax_t& pagesWithoutLog, std::uintmax_t& logPages) const {
-        ASSERT_TRUE(compile());
-        pagesWithoutLog = 0;
-        logPages = 0;
-        for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path())) {
-            if (!entry.is_regular_file())
-                continue;
-            const std::uintmax_t pages = pagesOf(entry.file_size());
-            (entry.path().extension() == ".log" ? logPages : pagesWithoutLog) += pages;
-        }
-        ASSERT_GT(logPages, 0u);
+    // The tmpfs pages each file of a compilation takes (the bank file and its outputs, by suffix after
+    // "bank"): the bank is compiled once where it is, on the ordinary disk.
+    [[nodiscard]] std::map<std::string, std::uintmax_t> pagesOfTheOutputs() const {
+        std::map<std::string, std::uintmax_t> pages;
+        if (!compile())
+            return pages;
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path()))
+            if (entry.is_regular_file())
+                pages[entry.path().filename().string().substr(4)] = pagesOf(entry.file_size());
+        return pages;
     }
 };
 
@@ -221,9 +243,20 @@ bool isPartialOrBinary(const std::string& name) {
 }
 
 TEST_F(TmpfsDiskTest, OutputsThatDoNotFitFailTheCompilationAndLeaveNoSoundbank) {
-    std::uintmax_t pagesWithoutLog = 0;
-    std::uintmax_t logPages = 0;
-    ASSERT_NO_FATAL_FAILURE(measureOutputs(pagesWithoutLog, logPages));
+    // The compilation asks for free space for the whole address range before it writes anything of the
+    // image; a computed end address lies on a 16 Mword boundary, far beyond the data of this bank.
+    ASSERT_TRUE(compile());
+    const std::uintmax_t soundbankWords = fs::file_size(base() + ".bin") / 2;
+    writeBankEndingAt(bankStart + soundbankWords + 0x100);
+    std::map<std::string, std::uintmax_t> pages = pagesOfTheOutputs();
+    ASSERT_EQ(pages.count(".bin"), 1u);
+    ASSERT_EQ(pages.count(".log"), 1u);
+    std::uintmax_t allButLog = 0;
+    for (const auto& [suffix, count] : pages)
+        allButLog += suffix == ".log" ? 0 : count;
+    // Before it writes anything of the image the compilation asks for twice the soundbank's size in free
+    // space; the last case is one where that is there, the soundbank fits and the log does not.
+    ASSERT_GE(pages[".log"] - 1 + pages[".map"], pages[".bin"] + 1) << "the log is not long enough";
 
     struct Case {
         const char* what;
@@ -231,8 +264,8 @@ TEST_F(TmpfsDiskTest, OutputsThatDoNotFitFailTheCompilationAndLeaveNoSoundbank) 
     };
     const Case cases[] = {
         {"not even the reports fit", 2},
-        {"the reports and the map fit, the soundbank does not", 16},
-        {"everything but the log fits", pagesWithoutLog},
+        {"all but the soundbank and the log fit", allButLog - pages[".bin"]},
+        {"all but the last page of the log fit", allButLog + pages[".log"] - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,18 +277,18 @@ TEST_F(TmpfsDiskTest, OutputsThatDoNotFitFailTheCompilationAndLeaveNoSoundbank) 
             << ::testing::PrintToString(outcome.outputs);
         EXPECT_EQ(outcome.staging, std::vector<std::string>{});
     }
-    // With room for the log too, the same bank builds there.
-    const TmpfsOutcome roomy = compileCopy({outputDirectory()}, std::to_string((pagesWithoutLog + logPages) * 4) + "k");
+    // With room to spare the same bank builds there.
+    const TmpfsOutcome roomy = compileCopy({outputDirectory()}, "4m");
     ASSERT_TRUE(roomy.mounted) << roomy.refusal;
-    EXPECT_TRUE(roomy.compiled);
+    EXPECT_TRUE(roomy.compiled) << ::testing::PrintToString(roomy.outputs);
     EXPECT_EQ(std::count(roomy.outputs.begin(), roomy.outputs.end(), "bank.bin"), 1);
     EXPECT_EQ(std::count(roomy.outputs.begin(), roomy.outputs.end(), "bank.log"), 1);
     EXPECT_EQ(roomy.staging, std::vector<std::string>{});
 }
 
 TEST_F(TmpfsDiskTest, StagingOnAFullDiskFailsTheCompilation) {
-    // The outputs go to the ordinary disk; the staging files of the image cannot grow beyond two pages.
-    const TmpfsOutcome outcome = compileCopy({stagingParent()}, "8k");
+    // The outputs go to the ordinary disk; the staging files of the image cannot grow beyond one page.
+    const TmpfsOutcome outcome = compileCopy({stagingParent()}, "4k");
     if (!outcome.mounted)
         GTEST_SKIP() << outcome.refusal;
     EXPECT_FALSE(outcome.compiled);
