@@ -238,8 +238,15 @@ class TmpfsDiskTest : public BankFixture {
     }
 };
 
-bool isPartialOrBinary(const std::string& name) {
-    return name.find(".part-") != std::string::npos || name.ends_with(".bin");
+// A failed compilation, no soundbank and no partial file among the outputs, no staging directory left.
+void expectCleanFailure(const TmpfsOutcome& outcome) {
+    EXPECT_FALSE(outcome.compiled);
+    const auto partialOrBinary = [](const std::string& name) {
+        return name.find(".part-") != std::string::npos || name.ends_with(".bin");
+    };
+    EXPECT_EQ(std::count_if(outcome.outputs.begin(), outcome.outputs.end(), partialOrBinary), 0)
+        << ::testing::PrintToString(outcome.outputs);
+    EXPECT_EQ(outcome.staging, std::vector<std::string>{});
 }
 
 TEST_F(TmpfsDiskTest, OutputsThatDoNotFitFailTheCompilationAndLeaveNoSoundbank) {
@@ -272,10 +279,7 @@ TEST_F(TmpfsDiskTest, OutputsThatDoNotFitFailTheCompilationAndLeaveNoSoundbank) 
         const TmpfsOutcome outcome = compileCopy({outputDirectory()}, std::to_string(c.pages * 4) + "k");
         if (!outcome.mounted)
             GTEST_SKIP() << outcome.refusal;
-        EXPECT_FALSE(outcome.compiled);
-        EXPECT_EQ(std::count_if(outcome.outputs.begin(), outcome.outputs.end(), isPartialOrBinary), 0)
-            << ::testing::PrintToString(outcome.outputs);
-        EXPECT_EQ(outcome.staging, std::vector<std::string>{});
+        expectCleanFailure(outcome);
     }
     // With room to spare the same bank builds there.
     const TmpfsOutcome roomy = compileCopy({outputDirectory()}, "4m");
@@ -291,10 +295,7 @@ TEST_F(TmpfsDiskTest, StagingOnAFullDiskFailsTheCompilation) {
     const TmpfsOutcome outcome = compileCopy({stagingParent()}, "4k");
     if (!outcome.mounted)
         GTEST_SKIP() << outcome.refusal;
-    EXPECT_FALSE(outcome.compiled);
-    EXPECT_EQ(std::count_if(outcome.outputs.begin(), outcome.outputs.end(), isPartialOrBinary), 0)
-        << ::testing::PrintToString(outcome.outputs);
-    EXPECT_EQ(outcome.staging, std::vector<std::string>{});
+    expectCleanFailure(outcome);
 }
 
 } // namespace
