@@ -82,28 +82,29 @@ const char* shapeName(Shape shape) {
 }
 
 void printUsage(std::FILE* stream) {
-    std::fprintf(stream,
-                 "Usage: scale_bank [options]\n"
-                 "Generates an SNDF bank with N entries, splits or samples in a temporary directory, compiles\n"
-                 "it through the library's C interface, prints the time of every stage and the peak memory,\n"
-                 "then compiles it again once per abort delay and prints how quickly the abort stopped it.\n"
-                 "\n"
-                 "Options:\n"
-                 "  --shape entries|splits|samples   what there are N of (default splits)\n"
-                 "  --count N                        N (default 100000)\n"
-                 "  --splits-per-instrument K        splits of one instrument for the splits and samples\n"
-                 "                                   shapes (default 100, at most 1000)\n"
-                 "  --abort-after S[,S...]           delays in seconds of the aborted compilations\n"
-                 "                                   (default 1,3,6; 0 for none)\n"
-                 "  --abort-in-stage N[,N...]        stages in which to abort further compilations, a\n"
-                 "                                   tenth of a second after each starts\n"
-                 "  --no-full                        skip the full compilation (aborts only)\n"
-                 "  --dir PATH                       where the temporary directory is made\n"
-                 "                                   (default $TMPDIR or /tmp)\n"
-                 "  --keep                           keep the generated bank and its outputs\n"
-                 "  -h, --help                       show this help\n"
-                 "\n"
-                 "Exit status: 0 PASS, 1 FAIL, 2 bad usage or bank not generated.\n");
+    std::fprintf(
+        stream,
+        "Usage: scale_bank [options]\n"
+        "Generates an SNDF bank with N entries, splits or samples in a temporary directory, compiles\n"
+        "it through the library's C interface, prints the time of every stage and the peak memory,\n"
+        "then compiles it again once per abort delay and prints how quickly the abort stopped it.\n"
+        "\n"
+        "Options:\n"
+        "  --shape entries|splits|samples   what there are N of (default splits)\n"
+        "  --count N                        N (default 100000)\n"
+        "  --splits-per-instrument K        splits of one instrument for the splits and samples\n"
+        "                                   shapes (default 100, at most 1000)\n"
+        "  --abort-after S[,S...]           delays in seconds of the aborted compilations\n"
+        "                                   (default 1,3,6; 0 for none)\n"
+        "  --abort-in-stage N[,N...]        stages in which to abort further compilations, a\n"
+        "                                   tenth of a second after each starts\n"
+        "  --no-full                        skip the full compilation (aborts only)\n"
+        "  --dir PATH                       where the temporary directory is made\n"
+        "                                   (default $TMPDIR or /tmp)\n"
+        "  --keep                           keep the generated bank and its outputs\n"
+        "  -h, --help                       show this help\n"
+        "\n"
+        "Exit status: 0 PASS, 1 FAIL, 2 bad usage or bank not generated.\n");
 }
 
 std::optional<long> parseCount(std::string_view text, long limit) {
@@ -195,12 +196,14 @@ std::optional<Options> parseOptions(int argc, char** argv, bool& helpShown) {
             return std::nullopt;
         }
     }
-    const long instruments = options.shape == Shape::entries
-                                 ? std::min(options.count, assignableEntries)
-                                 : (options.count + options.splitsPerInstrument - 1) / options.splitsPerInstrument;
+    const long instruments =
+        options.shape == Shape::entries
+            ? std::min(options.count, assignableEntries)
+            : (options.count + options.splitsPerInstrument - 1) / options.splitsPerInstrument;
     if (instruments > assignableEntries) {
-        std::fprintf(stderr, "scale_bank: %ld instruments do not fit %ld programs and variations; raise "
-                             "--splits-per-instrument\n",
+        std::fprintf(stderr,
+                     "scale_bank: %ld instruments do not fit %ld programs and variations; raise "
+                     "--splits-per-instrument\n",
                      instruments, assignableEntries);
         return std::nullopt;
     }
@@ -284,7 +287,8 @@ bool writeFile(const std::string& path, const std::string& bytes) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return false;
-    const bool written = ::write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const bool written =
+        ::write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     return ::close(descriptor) == 0 && written;
 }
 
@@ -316,8 +320,12 @@ std::string numbered(const char* prefix, long number, const char* suffix) {
     return text;
 }
 
-std::string sampleDirectory(long index) { return numbered("smp/", index / filesPerDirectory, ""); }
-std::string sampleName(long index) { return numbered("s", index, ".wav"); }
+std::string sampleDirectory(long index) {
+    return numbered("smp/", index / filesPerDirectory, "");
+}
+std::string sampleName(long index) {
+    return numbered("s", index, ".wav");
+}
 
 // One split on a single key, playing the whole sample once. The fixed keyboard and the flat envelope keep
 // the target rules from changing anything.
@@ -341,9 +349,10 @@ std::string flatTable(const char* tag) {
 
 // An instrument whose splits play the given samples, one key each, round the keyboard.
 std::string instrumentDocument(const std::vector<long>& samples) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<instrument Version=\"2.03\" EditorVersion=\"4.13\" TargetSampleRate=\"48000\""
-                      " NoLegato=\"0\" KillSameNote=\"1\"><Layer Trigger=\"Note on\" AutoSampleVarGroup=\"Off\">\n";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<instrument Version=\"2.03\" EditorVersion=\"4.13\" TargetSampleRate=\"48000\""
+        " NoLegato=\"0\" KillSameNote=\"1\"><Layer Trigger=\"Note on\" AutoSampleVarGroup=\"Off\">\n";
     for (std::size_t split = 0; split < samples.size(); ++split)
         xml += splitElement(samples[split], static_cast<int>(1 + split % 127));
     for (const char* table : {"KbdTable1", "KbdTable2", "KbdTable3", "KbdTable4"})
@@ -355,7 +364,9 @@ std::string instrumentDocument(const std::vector<long>& samples) {
     return xml;
 }
 
-std::string instrumentName(long index) { return numbered("i", index, ""); }
+std::string instrumentName(long index) {
+    return numbered("i", index, "");
+}
 
 std::string entryElement(long entry, long instrument, bool active) {
     const long slot = entry % assignableEntries;
@@ -434,17 +445,18 @@ std::optional<GeneratedBank> generateBank(const std::string& directory, const Op
     xml += "</InstrumentList><DrumsetList MultiSelection=\"0\"></DrumsetList></soundbank>\n";
     bank.bankPath = directory + "/bench.vtb";
     if (!writeFile(bank.bankPath, xml)) {
-        std::fprintf(stderr, "scale_bank: cannot write %s: %s\n", bank.bankPath.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "scale_bank: cannot write %s: %s\n", bank.bankPath.c_str(),
+                     std::strerror(errno));
         return std::nullopt;
     }
     return bank;
 }
 
 const char* stageName(int stage) {
-    static const char* const names[] = {"settings",           "cleanup, drumsets",  "instrument entries",
-                                        "instrument loading", "image, space",       "header room",
-                                        "sample placement",   "sample checks, map", "instrument part",
-                                        "binary output, log", "sizes"};
+    static const char* const names[] = {
+        "settings",    "cleanup, drumsets", "instrument entries", "instrument loading", "image, space",
+        "header room", "sample placement",  "sample checks, map", "instrument part",    "binary output, log",
+        "sizes"};
     if (stage >= 0 && stage <= 10)
         return names[stage];
     return "outside the compile";
@@ -485,8 +497,9 @@ bool measureFullCompile(const GeneratedBank& bank, const std::string& base) {
     clock.stop();
     const bool logOk = fileContains(base + ".log", "Soundbank build OK.");
     std::printf("Result: %s, log %s, %.2f s, peak RSS %.1f MiB (%.1f MiB before)\n",
-                compiled ? "compiled" : "FAILED", logOk ? "says \"Soundbank build OK.\"" : "without \"Soundbank build OK.\"",
-                seconds, peakResidentMiB(), peakBefore);
+                compiled ? "compiled" : "FAILED",
+                logOk ? "says \"Soundbank build OK.\"" : "without \"Soundbank build OK.\"", seconds,
+                peakResidentMiB(), peakBefore);
     std::printf("Stage                       time (s)\n");
     for (const auto& [stage, stageSeconds] : clock.seconds())
         std::printf("%2d %-24s %9.3f\n", stage, stageName(stage), stageSeconds);

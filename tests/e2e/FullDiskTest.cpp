@@ -118,7 +118,9 @@ TmpfsOutcome compileOnTmpfs(const std::vector<std::string>& mounts, const std::s
     if (child == 0) {
         ::close(channel[0]);
         std::string said;
-        const auto refuse = [&said](const char* step) { said = "refused " + std::string(step) + ": " + std::strerror(errno) + "\n"; };
+        const auto refuse = [&said](const char* step) {
+            said = "refused " + std::string(step) + ": " + std::strerror(errno) + "\n";
+        };
         if (::unshare(CLONE_NEWNS) != 0)
             refuse("unshare");
         else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
@@ -187,7 +189,8 @@ class TmpfsDiskTest : public BankFixture {
         std::vector<SplitSetup> splits;
         for (int i = 0; i < directories; ++i) {
             const std::string directory = "samples-in-a-directory-with-a-rather-long-name-to-make-the-log-"
-                                          "long-" + std::to_string(i);
+                                          "long-" +
+                                          std::to_string(i);
             writeWav16("x.wav", std::vector<std::int16_t>(16, static_cast<std::int16_t>(i)), 1, directory);
             SplitSetup split(1 + i % 127, 1 + i % 127, "x.wav", "Mono", 16, "One shot", 0, 15);
             split.sampleDirectory = directory;
@@ -215,7 +218,8 @@ class TmpfsDiskTest : public BankFixture {
     }
 
     // Compiles a copy of the bank in the output directory, with a tmpfs of `size` on `mounts`.
-    [[nodiscard]] TmpfsOutcome compileCopy(const std::vector<std::string>& mounts, const std::string& size) const {
+    [[nodiscard]] TmpfsOutcome compileCopy(const std::vector<std::string>& mounts,
+                                           const std::string& size) const {
         const std::string bank = bankPath();
         const std::string copy = outputDirectory() + "/bank.vtb";
         return compileOnTmpfs(mounts, size, outputDirectory(), stagingParent(), [&bank, &copy] {
