@@ -5,28 +5,24 @@
 namespace vtb {
 
 int DirectoryList::find(const std::string& text) const {
-    for (std::size_t index = 0; index < texts_.size(); ++index) {
-        if (equalsIgnoringCase(texts_[index], text)) {
-            return static_cast<int>(index);
-        }
-    }
-    return -1;
+    const auto found = indexByFolded_.find(foldedCase(text));
+    return found == indexByFolded_.end() ? -1 : found->second;
 }
 
 int DirectoryList::add(const std::string& text) {
-    int index = find(text);
-    if (index < 0) {
+    const auto [place, added] = indexByFolded_.try_emplace(foldedCase(text), static_cast<int>(texts_.size()));
+    if (added) {
         texts_.push_back(text);
         counts_.push_back(0);
-        index = static_cast<int>(texts_.size()) - 1;
     }
-    ++counts_[static_cast<std::size_t>(index)];
-    return index;
+    ++counts_[static_cast<std::size_t>(place->second)];
+    return place->second;
 }
 
 void DirectoryList::clear() {
     texts_.clear();
     counts_.clear();
+    indexByFolded_.clear();
 }
 
 } // namespace vtb

@@ -2,6 +2,7 @@
 // A list of unique texts compared ignoring case, each with the number of times it was added.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vtb {
@@ -20,6 +21,8 @@ class DirectoryList {
   private:
     std::vector<std::string> texts_;
     std::vector<int> counts_;
+    // Index of every text by its folded case.
+    std::unordered_map<std::string, int> indexByFolded_;
 };
 
 } // namespace vtb

@@ -7,18 +7,16 @@ namespace vtb {
 
 RegistryEntry& InstrumentRegistry::registerInstrument(const std::string& name, const std::string& displayName,
                                                       int directoryIndex, int tuningIndex) {
-    for (auto& existing : entries_) {
-        if (!existing->isDrumset() && existing->directoryIndex == directoryIndex &&
-            existing->tuningIndex == tuningIndex && equalsIgnoringCase(existing->name, name)) {
-            return *existing;
-        }
-    }
+    const InstrumentKey key{foldedCase(name), directoryIndex, tuningIndex};
+    if (const auto found = instrumentIndex_.find(key); found != instrumentIndex_.end())
+        return *found->second;
     auto entry = std::make_unique<RegistryEntry>();
     entry->name = name;
     entry->displayName = displayName;
     entry->directoryIndex = directoryIndex;
     entry->tuningIndex = tuningIndex;
     entries_.push_back(std::move(entry));
+    instrumentIndex_.emplace(key, entries_.back().get());
     return *entries_.back();
 }
 

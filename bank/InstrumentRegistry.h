@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vtb {
@@ -44,7 +45,24 @@ class InstrumentRegistry {
     [[nodiscard]] int loadErrorCount() const { return static_cast<int>(loadErrors.size()); }
 
   private:
+    // What makes two instrument entries the same: the name ignoring case, the directory and the tuning.
+    struct InstrumentKey {
+        std::string foldedName;
+        int directoryIndex = -1;
+        int tuningIndex = -1;
+        friend bool operator==(const InstrumentKey&, const InstrumentKey&) = default;
+    };
+    struct InstrumentKeyHash {
+        std::size_t operator()(const InstrumentKey& key) const noexcept {
+            const std::uint64_t indexes = std::uint64_t{static_cast<std::uint32_t>(key.directoryIndex)} << 32 |
+                                          static_cast<std::uint32_t>(key.tuningIndex);
+            return std::hash<std::string>{}(key.foldedName) ^
+                   static_cast<std::size_t>(indexes * 0x9E3779B97F4A7C15ull);
+        }
+    };
+
     std::vector<std::unique_ptr<RegistryEntry>> entries_;
+    std::unordered_map<InstrumentKey, RegistryEntry*, InstrumentKeyHash> instrumentIndex_;
 };
 
 } // namespace vtb

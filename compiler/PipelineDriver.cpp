@@ -82,7 +82,7 @@ class PipelineRun {
         if (!writeLog(diagnostics_, logPath, context_.beginTime)) {
             job_.messages += "The log file " + logPath + " could not be written.\n";
         }
-        stages_.appendSamplePathReport(context_, logPath);
+        (void)stages_.appendSamplePathReport(context_, logPath);
     }
 
     // Writes the issue log and stops with `heading` followed by the log's text.
@@ -498,18 +498,29 @@ class PipelineRun {
                 job_.messages += hint + "\n";
             }
         }
+        return writeFinalLog();
+    }
+
+    // The log of a built soundbank. The log is what tells of the notes, warnings and unwritten reports
+    // of a compilation that succeeds, so one that cannot be written fails the compilation and takes the
+    // soundbank just written with it.
+    [[nodiscard]] bool writeFinalLog() {
         const std::string logPath = outputs().log();
+        bool written = true;
         // An issue that does not stop the compilation (an oversize sample) is reported in the log too.
         if (diagnostics_.formatNoteCount + diagnostics_.compatibilityIssueCount != 0 ||
             diagnostics_.information.count() != 0 || diagnostics_.issues.count() != 0) {
-            if (!writeLog(diagnostics_, logPath, context_.beginTime)) {
-                job_.messages += "The log file " + logPath + " could not be written.\n";
-            }
+            written = writeLog(diagnostics_, logPath, context_.beginTime);
         } else {
-            stages_.writeBuildOk(context_, logPath);
+            written = stages_.writeBuildOk(context_, logPath);
         }
-        stages_.appendAllocationListing(context_, logPath);
-        stages_.appendSamplePathReport(context_, logPath);
+        written = written && stages_.appendAllocationListing(context_, logPath) &&
+                  stages_.appendSamplePathReport(context_, logPath);
+        if (!written) {
+            job_.messages += "The log file " + logPath + " could not be written.\n";
+            stages_.discardBinaries(context_);
+            return stop();
+        }
         job_.logCounts.warnings = diagnostics_.issues.count() + diagnostics_.compatibilityIssueCount;
         job_.logCounts.notes = diagnostics_.information.count() + diagnostics_.formatNoteCount;
         return true;

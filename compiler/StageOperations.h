@@ -140,11 +140,14 @@ class StageOperations {
     // from the length of the main binary file in words.
     [[nodiscard]] virtual std::vector<std::string> outputHints(PipelineContext& context,
                                                                std::uint64_t mainFileWords) = 0;
-    virtual void writeBuildOk(PipelineContext& context, const std::string& logPath) = 0;
-    virtual void appendAllocationListing(PipelineContext& context, const std::string& logPath) = 0;
+    // The log writers of the end of a compilation: false when the log could not be written.
+    [[nodiscard]] virtual bool writeBuildOk(PipelineContext& context, const std::string& logPath) = 0;
+    [[nodiscard]] virtual bool appendAllocationListing(PipelineContext& context, const std::string& logPath) = 0;
     // Appends the sample-path report to the log. Before any sample is known it writes nothing, so the
     // issue log of stage 2 is complete without it.
-    virtual void appendSamplePathReport(PipelineContext& context, const std::string& logPath) = 0;
+    [[nodiscard]] virtual bool appendSamplePathReport(PipelineContext& context, const std::string& logPath) = 0;
+    // Removes the binary files writeBinaries completed, for a compilation that fails after writing them.
+    virtual void discardBinaries(PipelineContext& context) = 0;
 
     // --- stage 10: sizes -------------------------------------------------------------------------
     // Compiled size of the instrument or drumset under a program and variation, when there is one.

@@ -119,6 +119,7 @@ void InstrumentDocument::clearContent() {
         rootNode = document_.append_child("instrument");
     rootNode.remove_attributes();
     rootNode.remove_children();
+    structureChanged();
     currentSplit_ = pugi::xml_node();
 }
 
@@ -141,6 +142,7 @@ void InstrumentDocument::resetToDefault(bool notifyCompiler) {
     for (const char* tag : {"AutoSampleVarGroup1", "AutoSampleVarGroup2", "AutoSampleVarGroup3"})
         applyDefaults(variation.append_child(tag), autoSampleVarGroupDefaults);
     applyDefaults(rootNode.append_child("FXRack"), fxRackDefaults);
+    structureChanged();
 
     if (notifyCompiler && compiler_) {
         compiler_->clear();
@@ -152,20 +154,38 @@ void InstrumentDocument::resetToDefault(bool notifyCompiler) {
     modified_ = false;
 }
 
+const InstrumentDocument::LayoutIndex& InstrumentDocument::layoutIndex() const {
+    if (!layoutIndex_) {
+        LayoutIndex index;
+        index.layers = layerNodes(root());
+        for (const pugi::xml_node layerNode : index.layers)
+            index.splits.push_back(splitNodes(layerNode));
+        layoutIndex_ = std::move(index);
+    }
+    return *layoutIndex_;
+}
+
 int InstrumentDocument::layerCount() const {
-    return vtb::layerCount(root());
+    return static_cast<int>(layoutIndex().layers.size());
 }
 
 int InstrumentDocument::splitCount(int layerIndex) const {
-    return vtb::splitCount(layer(layerIndex));
+    const LayoutIndex& index = layoutIndex();
+    if (layerIndex < 0 || layerIndex >= static_cast<int>(index.splits.size()))
+        return 0;
+    return static_cast<int>(index.splits[static_cast<std::size_t>(layerIndex)].size());
 }
 
 pugi::xml_node InstrumentDocument::layer(int index) const {
-    return layerAt(root(), index);
+    const std::vector<pugi::xml_node>& layers = layoutIndex().layers;
+    return index >= 0 && index < static_cast<int>(layers.size()) ? layers[static_cast<std::size_t>(index)]
+                                                                 : pugi::xml_node();
 }
 
 pugi::xml_node InstrumentDocument::split(int layerIndex, int index) const {
-    return splitAt(layer(layerIndex), index);
+    if (index < 0 || index >= splitCount(layerIndex))
+        return {};
+    return layoutIndex().splits[static_cast<std::size_t>(layerIndex)][static_cast<std::size_t>(index)];
 }
 
 pugi::xml_node InstrumentDocument::fxRack() const {
@@ -181,6 +201,7 @@ int InstrumentDocument::addLayer(int index) {
     applyDefaults(layerNode, layerDefaults);
     for (const char* tag : layerTableElements)
         appendNewTable(layerNode, tag);
+    structureChanged();
 
     if (rootNode.attribute("CurrentLayer")) {
         const int currentLayer = attributeInteger(rootNode, "CurrentLayer");
@@ -246,6 +267,7 @@ int InstrumentDocument::addSplit(std::string_view algorithm, int layerIndex, int
     const pugi::xml_node before = elementChild(layerNode, position);
     pugi::xml_node splitNode =
         before ? layerNode.insert_child_before("Split", before) : layerNode.append_child("Split");
+    structureChanged();
     fillSplit(splitNode, algorithm, newStart, newEnd, attributeText(layerNode, "Trigger") == "Note off");
 
     // The selection keeps naming the same split.
@@ -325,6 +347,7 @@ bool InstrumentDocument::removeLayer(int layerIndex) {
         setAttributeInteger(rootNode, "CurrentLayer", static_cast<long long>(currentLayer) - 1);
     }
     rootNode.remove_child(layerNode);
+    structureChanged();
     modified_ = true;
     return true;
 }
@@ -347,6 +370,7 @@ bool InstrumentDocument::removeSplit(int layerIndex, int splitIndex) {
         }
     }
     layer(layerIndex).remove_child(splitNode);
+    structureChanged();
     modified_ = true;
     return true;
 }
@@ -613,6 +637,7 @@ int InstrumentDocument::loadDocument(pugi::xml_node element, std::string_view ta
         rootNode.append_copy(child);
         ++children;
     }
+    structureChanged();
 
     if (olderVersion)
         simplifyKeyboardTables();

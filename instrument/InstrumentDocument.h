@@ -10,8 +10,10 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vtb {
 
@@ -116,6 +118,15 @@ class InstrumentDocument {
     void selectSplit(int layer, int split);
 
   private:
+    // The layers and splits in document order, so that reaching one by index does not walk the tree.
+    // Built on first use; every operation that adds or removes a child of the root or of a layer drops it.
+    struct LayoutIndex {
+        std::vector<pugi::xml_node> layers;
+        std::vector<std::vector<pugi::xml_node>> splits;
+    };
+    [[nodiscard]] const LayoutIndex& layoutIndex() const;
+    void structureChanged() { layoutIndex_.reset(); }
+
     void clearContent();
     pugi::xml_node newLayer(pugi::xml_node before);
     void fillSplit(pugi::xml_node splitNode, std::string_view algorithm, int startNote, int endNote,
@@ -135,6 +146,7 @@ class InstrumentDocument {
                            std::string_view attribute, std::string_view value);
 
     pugi::xml_document document_;
+    mutable std::optional<LayoutIndex> layoutIndex_;
     pugi::xml_node currentSplit_;
     InstrumentCompilerLink* compiler_ = nullptr;
     InstrumentSampleLink* samplePool_ = nullptr;

@@ -62,6 +62,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
+std::string foldedCase(std::string_view text) {
+    std::string folded(text);
+    std::transform(folded.begin(), folded.end(), folded.begin(), lowerAscii);
+    return folded;
+}
+
 std::string toHostSeparators(std::string_view documentPath) {
     std::string result(documentPath);
     std::replace(result.begin(), result.end(), '\\', '/');

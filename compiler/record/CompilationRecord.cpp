@@ -83,12 +83,8 @@ int CompilationRecord::addInstrument(const RecordedEntry* entry, bool isPackage)
     if (entry == nullptr) {
         return -1;
     }
-    if (entry->source != nullptr) {
-        for (const auto& existing : instruments_) {
-            if (existing->entry.source == entry->source) {
-                return 1;
-            }
-        }
+    if (entry->source != nullptr && !recordedSources_.insert(entry->source).second) {
+        return 1;
     }
 
     auto record = std::make_unique<RecordedInstrument>();
@@ -174,15 +170,11 @@ void CompilationRecord::readLayers(RecordedInstrument& instrument, const Instrum
 RecordedSample& CompilationRecord::addSampleUse(const std::string& name, int dirIndex,
                                                 const RecordedInstrument& instrument,
                                                 const RecordedSplit& split) {
-    auto position = samples_.begin();
+    std::vector<RecordedSample*>& sameName = samplesByFoldedName_[foldedCase(name)];
     RecordedSample* match = nullptr;
-    for (; position != samples_.end(); ++position) {
-        const int order = compareSigned((*position)->name, name);
-        if (order > 0) {
-            break;
-        }
-        if (order == 0 && (*position)->dirIndex == dirIndex && (*position)->channel == split.channel) {
-            match = position->get();
+    for (RecordedSample* candidate : sameName) {
+        if (candidate->name == name && candidate->dirIndex == dirIndex && candidate->channel == split.channel) {
+            match = candidate;
             break;
         }
     }
@@ -196,7 +188,9 @@ RecordedSample& CompilationRecord::addSampleUse(const std::string& name, int dir
         record->dirIndex = dirIndex;
         record->stereo = split.stereo;
         match = record.get();
-        samples_.insert(position, std::move(record));
+        sameName.push_back(match);
+        samples_.push_back(std::move(record));
+        samplesSorted_ = false;
         if (!(split.channel == "Right" && split.stereo)) {
             ++sampleCount_;
         }
@@ -207,30 +201,56 @@ RecordedSample& CompilationRecord::addSampleUse(const std::string& name, int dir
 }
 
 void CompilationRecord::measureSamples(RecordedInstrument& instrument) const {
-    std::int64_t size = 0;
-    int samplesUsed = 0;
-    for (const auto& sample : samples_) {
-        std::int64_t largest = 0;
-        for (const RecordedSampleUser& user : sample->users) {
-            if (user.instrument != &instrument || user.split->isStereoRight()) {
+    // The largest use of each sample by the instrument's own splits.
+    std::unordered_map<const RecordedSample*, std::int64_t> largest;
+    for (const RecordedLayer& layer : instrument.layers) {
+        for (const std::unique_ptr<RecordedSplit>& split : layer.splits) {
+            if (!split->isSample() || split->isStereoRight()) {
                 continue;
             }
-            const RecordedSplit& split = *user.split;
-            const std::int64_t start = std::min(readInteger(split.loopStart), readInteger(split.sampleStart));
-            const std::int64_t extent = readInteger(split.loopEnd) - start;
-            std::int64_t bytes = split.bits != "16" ? extent + 1 : 2 * extent + 2;
-            if (split.stereo) {
+            const std::int64_t start = std::min(readInteger(split->loopStart), readInteger(split->sampleStart));
+            const std::int64_t extent = readInteger(split->loopEnd) - start;
+            std::int64_t bytes = split->bits != "16" ? extent + 1 : 2 * extent + 2;
+            if (split->stereo) {
                 bytes *= 2;
             }
-            largest = std::max(largest, bytes);
+            std::int64_t& sampleLargest = largest[split->sample];
+            sampleLargest = std::max(sampleLargest, bytes);
         }
-        size += largest;
-        if (largest > 0) {
+    }
+    std::int64_t size = 0;
+    int samplesUsed = 0;
+    for (const auto& [sample, bytes] : largest) {
+        size += bytes;
+        if (bytes > 0) {
             ++samplesUsed;
         }
     }
     instrument.size = size;
     instrument.samplesUsed = samplesUsed;
+}
+
+const std::vector<std::unique_ptr<RecordedSample>>& CompilationRecord::samples() const {
+    if (!samplesSorted_) {
+        std::stable_sort(samples_.begin(), samples_.end(),
+                         [](const std::unique_ptr<RecordedSample>& a, const std::unique_ptr<RecordedSample>& b) {
+                             return compareSigned(a->name, b->name) < 0;
+                         });
+        samplesSorted_ = true;
+    }
+    return samples_;
+}
+
+std::vector<RecordedSample*> CompilationRecord::samplesNamed(const std::string& name) const {
+    const auto found = samplesByFoldedName_.find(foldedCase(name));
+    if (found == samplesByFoldedName_.end()) {
+        return {};
+    }
+    std::vector<RecordedSample*> named = found->second;
+    std::stable_sort(named.begin(), named.end(), [](const RecordedSample* a, const RecordedSample* b) {
+        return compareSigned(a->name, b->name) < 0;
+    });
+    return named;
 }
 
 void CompilationRecord::insertOrdered(const RecordedInstrument& instrument) {
@@ -252,9 +272,8 @@ void CompilationRecord::setPlaced(const std::string& dir, const std::string& nam
     }
     bool exact = false;
     std::vector<RecordedSample*> others;
-    for (const auto& sample : samples_) {
-        if (!equalsIgnoringCase(sample->name, name) ||
-            !sameDirectory(sampleDirectories_.text(sample->dirIndex), dir)) {
+    for (RecordedSample* sample : samplesNamed(name)) {
+        if (!sameDirectory(sampleDirectories_.text(sample->dirIndex), dir)) {
             continue;
         }
         const int sampleCode = channelCode(sample->channel);
@@ -272,7 +291,7 @@ void CompilationRecord::setPlaced(const std::string& dir, const std::string& nam
         if (monoFileForStereoSplit || leftChannelForMonoSplit) {
             sample->address = address;
             sample->first = first;
-            others.push_back(sample.get());
+            others.push_back(sample);
         }
     }
     for (std::size_t index = 0; index < others.size(); ++index) {
@@ -302,7 +321,10 @@ void CompilationRecord::clear() {
     bySize_.clear();
     byProgram_.clear();
     samples_.clear();
+    samplesSorted_ = true;
+    samplesByFoldedName_.clear();
     instruments_.clear();
+    recordedSources_.clear();
     sampleDirectories_.clear();
 }
 

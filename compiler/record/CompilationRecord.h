@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vtb {
@@ -129,7 +131,7 @@ class CompilationRecord {
         return instruments_;
     }
     // Ordered by name (signed byte order); records of equal name keep the order they were added in.
-    [[nodiscard]] const std::vector<std::unique_ptr<RecordedSample>>& samples() const { return samples_; }
+    [[nodiscard]] const std::vector<std::unique_ptr<RecordedSample>>& samples() const;
     // Instruments that use samples, by decreasing sample size and by increasing program key.
     [[nodiscard]] const std::vector<const RecordedInstrument*>& bySize() const { return bySize_; }
     [[nodiscard]] const std::vector<const RecordedInstrument*>& byProgram() const { return byProgram_; }
@@ -140,13 +142,21 @@ class CompilationRecord {
     // Sets the instrument's size and samplesUsed from the sample records it uses.
     void measureSamples(RecordedInstrument& instrument) const;
     void insertOrdered(const RecordedInstrument& instrument);
+    // The records whose name equals `name` ignoring case, in the order of samples().
+    [[nodiscard]] std::vector<RecordedSample*> samplesNamed(const std::string& name) const;
 
     const InstrumentSummary* document_ = nullptr;
     int instrumentCount_ = 0;
     int sampleCount_ = 0;
     int drumCount_ = 0;
     std::vector<std::unique_ptr<RecordedInstrument>> instruments_;
-    std::vector<std::unique_ptr<RecordedSample>> samples_;
+    // The sources of the recorded instruments.
+    std::unordered_set<const void*> recordedSources_;
+    // In the order added; sorted by name when samples() is next asked for.
+    mutable std::vector<std::unique_ptr<RecordedSample>> samples_;
+    mutable bool samplesSorted_ = true;
+    // The records by their name folded to lower case, in the order added.
+    std::unordered_map<std::string, std::vector<RecordedSample*>> samplesByFoldedName_;
     std::vector<const RecordedInstrument*> bySize_;
     std::vector<const RecordedInstrument*> byProgram_;
     DirectoryList sampleDirectories_;

@@ -167,16 +167,20 @@ std::vector<std::string> CompilerStages::outputHints(PipelineContext& context, s
     return ImageStages::outputHints(context, mainFileWords);
 }
 
-void CompilerStages::writeBuildOk(PipelineContext& context, const std::string& logPath) {
-    (void)vtb::writeBuildOk(context.diagnostics, logPath, context.beginTime);
+bool CompilerStages::writeBuildOk(PipelineContext& context, const std::string& logPath) {
+    return vtb::writeBuildOk(context.diagnostics, logPath, context.beginTime);
 }
 
-void CompilerStages::appendAllocationListing(PipelineContext& context, const std::string& logPath) {
-    image_.appendAllocationListing(context, logPath);
+bool CompilerStages::appendAllocationListing(PipelineContext& context, const std::string& logPath) {
+    return image_.appendAllocationListing(context, logPath);
 }
 
-void CompilerStages::appendSamplePathReport(PipelineContext& context, const std::string& logPath) {
-    samples_.appendSamplePathReport(context, logPath);
+bool CompilerStages::appendSamplePathReport(PipelineContext& context, const std::string& logPath) {
+    return samples_.appendSamplePathReport(context, logPath);
+}
+
+void CompilerStages::discardBinaries(PipelineContext& context) {
+    image_.discardBinaries(context);
 }
 
 // --- stage 10 --------------------------------------------------------------------------------------------

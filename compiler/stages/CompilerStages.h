@@ -55,9 +55,10 @@ class CompilerStages final : public StageOperations {
     void writeImageTables(PipelineContext& context) override;
     StageResult writeBinaries(PipelineContext& context, const std::string& outputBase) override;
     std::vector<std::string> outputHints(PipelineContext& context, std::uint64_t mainFileWords) override;
-    void writeBuildOk(PipelineContext& context, const std::string& logPath) override;
-    void appendAllocationListing(PipelineContext& context, const std::string& logPath) override;
-    void appendSamplePathReport(PipelineContext& context, const std::string& logPath) override;
+    bool writeBuildOk(PipelineContext& context, const std::string& logPath) override;
+    bool appendAllocationListing(PipelineContext& context, const std::string& logPath) override;
+    bool appendSamplePathReport(PipelineContext& context, const std::string& logPath) override;
+    void discardBinaries(PipelineContext& context) override;
 
     std::optional<int> compiledSize(PipelineContext& context, int program, int variation) override;
 

@@ -11,6 +11,7 @@
 #include "compiler/image/ImageHeader.h"
 #include "compiler/image/MidiMappingTable.h"
 #include "compiler/image/SampleEncryption.h"
+#include "platform/FileQueries.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -173,6 +174,7 @@ StageResult ImageStages::writeBinaries(PipelineContext& context, const std::stri
     };
     OutputResult result = writeOutput(session_.image, request);
     session_.allocationLines = std::move(result.allocationLines);
+    session_.binaryFiles = std::move(result.files);
     return static_cast<StageResult>(result.code);
 }
 
@@ -189,9 +191,14 @@ std::vector<std::string> ImageStages::outputHints(const PipelineContext& context
     return hints;
 }
 
-void ImageStages::appendAllocationListing(const PipelineContext&, const std::string& logPath) const {
-    // A log that cannot be appended to loses only the listing; the soundbank is written.
-    (void)vtb::appendAllocationListing(logPath, session_.allocationLines);
+bool ImageStages::appendAllocationListing(const PipelineContext&, const std::string& logPath) const {
+    return vtb::appendAllocationListing(logPath, session_.allocationLines);
+}
+
+void ImageStages::discardBinaries(const PipelineContext&) {
+    for (const std::string& file : session_.binaryFiles)
+        (void)deleteFileIfPresent(file);
+    session_.binaryFiles.clear();
 }
 
 } // namespace vtb

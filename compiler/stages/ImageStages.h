@@ -25,6 +25,8 @@ struct ImageSession {
     std::uint32_t computedSampleStart = 0;
     // Lines of a numbered series for the log.
     std::vector<std::string> allocationLines;
+    // The binary files written, in order.
+    std::vector<std::string> binaryFiles;
     // Set when the header could not be staged; the output then fails with 17.
     bool headerWriteFailed = false;
 };
@@ -67,7 +69,8 @@ class ImageStages {
     [[nodiscard]] StageResult writeBinaries(PipelineContext& context, const std::string& outputBase);
     [[nodiscard]] static std::vector<std::string> outputHints(const PipelineContext& context,
                                                               std::uint64_t mainFileWords);
-    void appendAllocationListing(const PipelineContext& context, const std::string& logPath) const;
+    [[nodiscard]] bool appendAllocationListing(const PipelineContext& context, const std::string& logPath) const;
+    void discardBinaries(const PipelineContext& context);
 
   private:
     ImageCollaborators collaborators_;

@@ -153,10 +153,10 @@ void SamplePartStages::writeSampleMap(PipelineContext& context, const std::strin
         context.diagnostics.issues.add("The sample map " + path + " could not be written.");
 }
 
-void SamplePartStages::appendSamplePathReport(const PipelineContext&, const std::string& logPath) const {
+bool SamplePartStages::appendSamplePathReport(const PipelineContext&, const std::string& logPath) const {
     if (!session_.checked)
-        return;
-    (void)writeSamplePathReport(samplePathReportOf(session_.part), logPath, true);
+        return true;
+    return writeSamplePathReport(samplePathReportOf(session_.part), logPath, true);
 }
 
 } // namespace vtb

@@ -60,7 +60,7 @@ class SamplePartStages {
     // The map of the placed samples, as "_PartialMap.txt" when some found no room or as the ".map". A map
     // that cannot be written is an issue.
     void writeSampleMap(PipelineContext& context, const std::string& path) const;
-    void appendSamplePathReport(const PipelineContext& context, const std::string& logPath) const;
+    [[nodiscard]] bool appendSamplePathReport(const PipelineContext& context, const std::string& logPath) const;
 
   private:
     // The consistency check runs once per compilation, at the first operation that needs the entries.

@@ -346,12 +346,19 @@ struct FullRun {
         stages.writeBuildOk = [this](PipelineContext&, const std::string& path) {
             scratch.write("bank.log", "Soundbank build OK.\n");
             calls.push_back("build ok " + path);
+            return true;
         };
         stages.appendAllocationListing = [this](PipelineContext&, const std::string&) {
             calls.push_back("allocation");
+            return true;
         };
         stages.appendSamplePathReport = [this](PipelineContext&, const std::string&) {
             calls.push_back("sample paths");
+            return true;
+        };
+        stages.discardBinaries = [this](PipelineContext&) {
+            calls.push_back("discard binaries");
+            std::filesystem::remove(scratch.file("bank.bin"));
         };
         stages.compiledSize = [](PipelineContext&, int program, int) {
             return std::optional<int>(100 + program);
@@ -473,6 +480,20 @@ TEST(PipelineDriverFullRunTest, StopPaths) {
         {"binary not writable", [](auto& t) { t.binaryResult = 17; }, 9,
          "Soundbank result file @BASE@.bin: access issue detected!", ""},
         {"abort while writing", [](auto& t) { t.binaryResult = -1; }, 9, "Generating soundbank ...\n", ""},
+        // The soundbank is written before the log; a log that cannot be written takes it away again.
+        {"log not writable",
+         [](auto& t) { t.stages.writeBuildOk = [](PipelineContext&, const std::string&) { return false; }; }, 9,
+         "The log file @BASE@.log could not be written.\n", ""},
+        {"allocation listing not appended",
+         [](auto& t) {
+             t.stages.appendAllocationListing = [](PipelineContext&, const std::string&) { return false; };
+         },
+         9, "The log file @BASE@.log could not be written.\n", ""},
+        {"sample paths not appended",
+         [](auto& t) {
+             t.stages.appendSamplePathReport = [](PipelineContext&, const std::string&) { return false; };
+         },
+         9, "The log file @BASE@.log could not be written.\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

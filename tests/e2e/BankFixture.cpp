@@ -93,12 +93,14 @@ void BankFixture::writeDrumset(const std::string& name, const std::vector<DrumEn
 
 void BankFixture::writeBank(const std::string& target, const std::vector<BankEntry>& instruments,
                             const std::vector<BankEntry>& drumsets, const std::string& settings) const {
-    // The memory is standard unless the settings name one.
+    // The memory is standard and the end address computed unless the settings say otherwise.
     const std::string memory =
         settings.find("TargetMemory=") == std::string::npos ? "TargetMemory=\"Standard\" " : "";
+    const std::string endAddress =
+        settings.find("EndAddressFlag=") == std::string::npos ? "EndAddressFlag=\"0\" " : "";
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<soundbank Version=\"1.05\" CompilerVersion=\"" + std::string(vtb::versionText) + "\" TargetFormat=\"" +
-                      target + "\" " + memory + "EndAddressFlag=\"0\" " + settings +
+                      target + "\" " + memory + endAddress + settings +
                       ">"
                       "<InstrumentList MultiSelection=\"0\">";
     for (const BankEntry& entry : instruments)

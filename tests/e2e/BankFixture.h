@@ -77,7 +77,8 @@ class BankFixture : public ::testing::Test {
     void writeDrumset(const std::string& name, const std::vector<DrumEntry>& drums,
                       const std::vector<std::string>& groups) const;
     // `settings` replaces the compile settings after the target (relocation, encryption, separate
-    // binaries; "SeparateBinaries" is absent, that is 0, unless the settings give it).
+    // binaries; "SeparateBinaries" is absent, that is 0, unless the settings give it; "TargetMemory" is
+    // "Standard" and "EndAddressFlag" 0 unless they give them).
     void writeBank(const std::string& target, const std::vector<BankEntry>& instruments,
                    const std::vector<BankEntry>& drumsets = {},
                    const std::string& settings = standardSettings) const;

@@ -126,6 +126,38 @@ TEST(InstrumentDocumentTest, NewSplitsHaveTheElementsOfTheirAlgorithm) {
     EXPECT_TRUE(document.modified());
 }
 
+// Layers and splits are reached by index through an index of the tree; every change of the structure
+// must show in the next read.
+TEST(InstrumentDocumentTest, LayersAndSplitsFollowEveryChangeOfTheStructure) {
+    InstrumentDocument document;
+    const auto startNotes = [&document](int layer) {
+        std::vector<std::string> notes;
+        for (int split = 0; split < document.splitCount(layer); ++split)
+            notes.push_back(document.getValue(layer, split, "", -3, "StartNote"));
+        return notes;
+    };
+    ASSERT_EQ(document.addSplit("Sample", 0, 40, 60), 0);
+    ASSERT_EQ(document.addSplit("Sample", 0, 1, 20), 0); // before the first
+    ASSERT_EQ(document.addSplit("Sample", 0, 100, 110), 2);
+    EXPECT_EQ(startNotes(0), (std::vector<std::string>{"1", "40", "100"}));
+    ASSERT_TRUE(document.removeSplit(0, 1));
+    EXPECT_EQ(startNotes(0), (std::vector<std::string>{"1", "100"}));
+
+    ASSERT_EQ(document.addLayer(0), 0);
+    EXPECT_EQ(document.layerCount(), 2);
+    EXPECT_EQ(document.splitCount(0), 0);
+    EXPECT_EQ(startNotes(1), (std::vector<std::string>{"1", "100"}));
+    ASSERT_TRUE(document.removeLayer(0));
+    EXPECT_EQ(document.layerCount(), 1);
+    EXPECT_EQ(startNotes(0), (std::vector<std::string>{"1", "100"}));
+    EXPECT_FALSE(document.split(0, 2));
+    EXPECT_FALSE(document.split(1, 0));
+
+    document.resetToDefault(false);
+    EXPECT_EQ(document.layerCount(), 1);
+    EXPECT_EQ(document.splitCount(0), 0);
+}
+
 TEST(InstrumentDocumentTest, SplitOfAKeyOffLayerHasNoSustainAndEndsSilent) {
     InstrumentDocument document;
     document.setValue(0, -3, "", -3, "Trigger", "Note off");

@@ -100,7 +100,7 @@ TEST_F(SamplePartStagesTest, OversizeSampleIsReportedAndStillPlaced) {
 
     // The remark about the 8-bit source ends up in the log.
     const std::string log = scratch.file("bank.log");
-    stages.appendSamplePathReport(context, log);
+    EXPECT_TRUE(stages.appendSamplePathReport(context, log));
     EXPECT_EQ(scratch.read("bank.log"),
               "Remark:\r\n------\r\nWarning! 'low.wav' {" + dir +
                   "} is 8 bits definition data, used in instrument as 16 bits: Check this "
@@ -131,7 +131,7 @@ TEST_F(SamplePartStagesTest, SamplePathReportNamesDirectoriesAndSharedNames) {
     ASSERT_TRUE(pool.addSample(two, sixteenBitUse(0, 2)));
     ASSERT_EQ(stages.countMissingSamples(context), 0);
 
-    stages.appendSamplePathReport(context, scratch.file("bank.log"));
+    EXPECT_TRUE(stages.appendSamplePathReport(context, scratch.file("bank.log")));
     // Entries of equal length: the one entered last comes first in the part.
     EXPECT_EQ(scratch.read("bank.log"),
               "\r\nInformation: 2 different paths for sample files:\r\n----------\r\n"
@@ -144,7 +144,7 @@ TEST_F(SamplePartStagesTest, SamplePathReportNamesDirectoriesAndSharedNames) {
 
 TEST_F(SamplePartStagesTest, NoSamplePathReportBeforeTheCheck) {
     const std::string log = scratch.file("bank.log");
-    stages.appendSamplePathReport(context, log);
+    EXPECT_TRUE(stages.appendSamplePathReport(context, log));
     EXPECT_FALSE(std::filesystem::exists(log));
 }
 

@@ -47,9 +47,10 @@ struct StageScript {
     std::function<void(PipelineContext&)> writeImageTables;
     std::function<int(PipelineContext&, const std::string&)> writeBinaries;
     std::function<std::vector<std::string>(PipelineContext&, std::uint64_t)> outputHints;
-    std::function<void(PipelineContext&, const std::string&)> writeBuildOk;
-    std::function<void(PipelineContext&, const std::string&)> appendAllocationListing;
-    std::function<void(PipelineContext&, const std::string&)> appendSamplePathReport;
+    std::function<bool(PipelineContext&, const std::string&)> writeBuildOk;
+    std::function<bool(PipelineContext&, const std::string&)> appendAllocationListing;
+    std::function<bool(PipelineContext&, const std::string&)> appendSamplePathReport;
+    std::function<void(PipelineContext&)> discardBinaries;
     std::function<std::optional<int>(PipelineContext&, int, int)> compiledSize;
 };
 
@@ -172,16 +173,19 @@ class ScriptedStages final : public StageOperations {
         return run<std::vector<std::string>>(script_.outputHints, &StageOperations::outputHints,
                                              "outputHints", context, mainFileWords);
     }
-    void writeBuildOk(PipelineContext& context, const std::string& logPath) override {
-        run<void>(script_.writeBuildOk, &StageOperations::writeBuildOk, "writeBuildOk", context, logPath);
+    bool writeBuildOk(PipelineContext& context, const std::string& logPath) override {
+        return run<bool>(script_.writeBuildOk, &StageOperations::writeBuildOk, "writeBuildOk", context, logPath);
     }
-    void appendAllocationListing(PipelineContext& context, const std::string& logPath) override {
-        run<void>(script_.appendAllocationListing, &StageOperations::appendAllocationListing,
-                  "appendAllocationListing", context, logPath);
+    bool appendAllocationListing(PipelineContext& context, const std::string& logPath) override {
+        return run<bool>(script_.appendAllocationListing, &StageOperations::appendAllocationListing,
+                         "appendAllocationListing", context, logPath);
     }
-    void appendSamplePathReport(PipelineContext& context, const std::string& logPath) override {
-        runQuietly<void>(script_.appendSamplePathReport, &StageOperations::appendSamplePathReport,
-                         "appendSamplePathReport", context, logPath);
+    bool appendSamplePathReport(PipelineContext& context, const std::string& logPath) override {
+        return runQuietly<bool>(script_.appendSamplePathReport, &StageOperations::appendSamplePathReport,
+                                "appendSamplePathReport", context, logPath);
+    }
+    void discardBinaries(PipelineContext& context) override {
+        run<void>(script_.discardBinaries, &StageOperations::discardBinaries, "discardBinaries", context);
     }
     std::optional<int> compiledSize(PipelineContext& context, int program, int variation) override {
         return run<std::optional<int>>(script_.compiledSize, &StageOperations::compiledSize, "compiledSize",
