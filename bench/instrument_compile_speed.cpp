@@ -8,9 +8,9 @@
 //
 // 1. times the instrument compiler alone through the loading session: every instrument is loaded once,
 //    then compiled repeatedly, each round a measuring compile followed by a compile with words at a base
-//    address (what a placement does); it reports microseconds per split for the two;
-// 2. reads every sample file once (the floor) and compiles the whole bank, reporting the compile time,
-//    its ratio to the floor and the time per compile stage (a thread polls the job's stage every
+//    address (what a placement does); it reports the CPU microseconds per split of the two;
+// 2. reads every sample file once (the floor) and compiles the whole bank, reporting the compile time
+//    (wall and CPU), its ratio to the floor and the time per compile stage (a thread polls the job's stage every
 //    millisecond); stages 3 (loading) and 8 (instrument part) are where instruments are compiled, so
 //    their sum per split is printed too.
 //
@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +102,14 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// CPU time of the calling thread: on a machine shared with other work it moves far less than the wall
+// time.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // ---- Measurements ----------------------------------------------------------------------------------
 
 struct CompilerTimes {
@@ -123,12 +132,12 @@ CompilerTimes timeCompiler(const vtb::bench::VariedBank& bank, const Options& op
             return times;
         }
         for (int round = 0; round < options.rounds; ++round) {
-            const auto measureStart = Clock::now();
+            const double measureStart = threadCpuSeconds();
             const int measured = session.compileInstrument(nullptr, 0);
-            times.measureSeconds += secondsSince(measureStart);
-            const auto writeStart = Clock::now();
+            times.measureSeconds += threadCpuSeconds() - measureStart;
+            const double writeStart = threadCpuSeconds();
             const int written = session.compileInstrument(&words, 0x1234u + static_cast<std::uint32_t>(round));
-            times.writeSeconds += secondsSince(writeStart);
+            times.writeSeconds += threadCpuSeconds() - writeStart;
             if (measured <= 0 || written != measured || words.size() != static_cast<std::size_t>(written))
                 times.ok = false;
         }
@@ -212,7 +221,7 @@ int main(int argc, char** argv) {
 
     const CompilerTimes compiler = timeCompiler(bank, options);
     const double compiles = static_cast<double>(bank.splits) * compiler.rounds;
-    std::printf("instrument compiler, %d rounds: measure %.1f us/split, compile with words %.1f us/split%s\n",
+    std::printf("instrument compiler (CPU time), %d rounds: measure %.1f us/split, compile with words %.1f us/split%s\n",
                 compiler.rounds, 1e6 * compiler.measureSeconds / compiles, 1e6 * compiler.writeSeconds / compiles,
                 compiler.ok ? "" : "  (SIZE MISMATCH)");
 
@@ -220,13 +229,15 @@ int main(int argc, char** argv) {
     StageClock stages;
     stages.start();
     const auto compileStart = Clock::now();
+    const double compileCpuStart = threadCpuSeconds();
     const bool compiled = vtb::compileBankFile(bank.bankFile.string().c_str());
     const double compileSeconds = secondsSince(compileStart);
+    const double compileCpuSeconds = threadCpuSeconds() - compileCpuStart;
     const std::map<int, double> stageSeconds = stages.stop();
 
     std::printf("read samples once: %.3f s\n", floor);
-    std::printf("compile: %.3f s (%.1f x the read), %s\n", compileSeconds, compileSeconds / floor,
-                compiled ? "succeeded" : "FAILED");
+    std::printf("compile: %.3f s (%.1f x the read), CPU %.3f s, %s\n", compileSeconds, compileSeconds / floor,
+                compileCpuSeconds, compiled ? "succeeded" : "FAILED");
     std::printf("stages:");
     for (const auto& [stage, seconds] : stageSeconds)
         if (stage >= 0 && seconds >= 0.0005)
