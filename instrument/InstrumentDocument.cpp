@@ -153,19 +153,50 @@ void InstrumentDocument::resetToDefault(bool notifyCompiler) {
 }
 
 int InstrumentDocument::layerCount() const {
-    return vtb::layerCount(root());
+    return snapshot_ ? static_cast<int>(snapshot_->layers.size()) : vtb::layerCount(root());
 }
 
 int InstrumentDocument::splitCount(int layerIndex) const {
+    if (snapshot_)
+        return layerIndex >= 0 && static_cast<std::size_t>(layerIndex) < snapshot_->splits.size()
+                   ? static_cast<int>(snapshot_->splits[static_cast<std::size_t>(layerIndex)].size())
+                   : 0;
     return vtb::splitCount(layer(layerIndex));
 }
 
 pugi::xml_node InstrumentDocument::layer(int index) const {
+    if (snapshot_)
+        return index >= 0 && static_cast<std::size_t>(index) < snapshot_->layers.size()
+                   ? snapshot_->layers[static_cast<std::size_t>(index)]
+                   : pugi::xml_node();
     return layerAt(root(), index);
 }
 
 pugi::xml_node InstrumentDocument::split(int layerIndex, int index) const {
+    if (snapshot_) {
+        if (layerIndex < 0 || static_cast<std::size_t>(layerIndex) >= snapshot_->splits.size())
+            return {};
+        const std::vector<pugi::xml_node>& splits = snapshot_->splits[static_cast<std::size_t>(layerIndex)];
+        return index >= 0 && static_cast<std::size_t>(index) < splits.size() ? splits[static_cast<std::size_t>(index)]
+                                                                             : pugi::xml_node();
+    }
     return splitAt(layer(layerIndex), index);
+}
+
+InstrumentDocument::StructureSnapshot::StructureSnapshot(const InstrumentDocument& document) : document_(document) {
+    if (document_.snapshot_)
+        return;
+    outermost_ = true;
+    Structure structure;
+    structure.layers = layerNodes(document_.root());
+    for (const pugi::xml_node layerNode : structure.layers)
+        structure.splits.push_back(splitNodes(layerNode));
+    document_.snapshot_ = std::move(structure);
+}
+
+InstrumentDocument::StructureSnapshot::~StructureSnapshot() {
+    if (outermost_)
+        document_.snapshot_.reset();
 }
 
 pugi::xml_node InstrumentDocument::fxRack() const {
@@ -364,7 +395,17 @@ void InstrumentDocument::selectSplit(int layerIndex, int splitIndex) {
 
 pugi::xml_node InstrumentDocument::addressedElement(pugi::xml_node owner, std::string_view element,
                                                     int subIndex) const {
-    pugi::xml_node node = element.empty() ? owner : firstChildNamed(owner, element);
+    pugi::xml_node node = owner;
+    if (!element.empty() && snapshot_) {
+        if (owner != snapshot_->lastOwner || element != snapshot_->lastTag) {
+            snapshot_->lastOwner = owner;
+            snapshot_->lastTag = element;
+            snapshot_->lastElement = firstChildNamed(owner, element);
+        }
+        node = snapshot_->lastElement;
+    } else if (!element.empty()) {
+        node = firstChildNamed(owner, element);
+    }
     if (node && subIndex != noIndex)
         node = elementChild(node, subIndex);
     return node;

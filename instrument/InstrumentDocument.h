@@ -10,8 +10,10 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vtb {
 
@@ -98,6 +100,21 @@ class InstrumentDocument {
     void rescaleCutOff(int layer, int split, std::string_view oldType, std::string_view oldSlope,
                        std::string_view newType, std::string_view newSlope);
 
+    // While one exists, the document finds its layers and splits in a table made when it was created
+    // instead of walking the tree for every value it reads. For readers that change nothing while they
+    // hold it (the compiler replaying the whole document): the layers and splits must stay as they are.
+    class StructureSnapshot {
+      public:
+        explicit StructureSnapshot(const InstrumentDocument& document);
+        ~StructureSnapshot();
+        StructureSnapshot(const StructureSnapshot&) = delete;
+        StructureSnapshot& operator=(const StructureSnapshot&) = delete;
+
+      private:
+        const InstrumentDocument& document_;
+        bool outermost_ = false;
+    };
+
     [[nodiscard]] pugi::xml_node root() const { return document_.document_element(); }
     [[nodiscard]] pugi::xml_node layer(int index) const;
     [[nodiscard]] pugi::xml_node split(int layer, int index) const;
@@ -132,7 +149,18 @@ class InstrumentDocument {
     std::string storeValue(pugi::xml_node node, std::string_view element, int layer, int split, int subIndex,
                            std::string_view attribute, std::string_view value);
 
+    // The layers and their splits while a StructureSnapshot exists.
+    struct Structure {
+        std::vector<pugi::xml_node> layers;
+        std::vector<std::vector<pugi::xml_node>> splits;
+        // The element last looked up by tag, as the replay reads one element's values in a row.
+        pugi::xml_node lastOwner;
+        std::string lastTag;
+        pugi::xml_node lastElement;
+    };
+
     pugi::xml_document document_;
+    mutable std::optional<Structure> snapshot_;
     pugi::xml_node currentSplit_;
     InstrumentCompilerLink* compiler_ = nullptr;
     InstrumentSampleLink* samplePool_ = nullptr;
