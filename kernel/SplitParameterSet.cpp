@@ -9,6 +9,7 @@
 #include <cassert>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace vtb {
@@ -81,64 +82,35 @@ constexpr std::array<TemplateBlock, 14> kFMTemplate{{
     {MYXfer, "MY(UN)", {}}, // Par depends on the format, set below
 }};
 
-std::unique_ptr<kernelObject> makeBlock(BlockClass type) {
-    switch (type) {
-    case BlockClass::SplitHeader:
-        return std::make_unique<vtb::SplitHeader>();
-    case BlockClass::MA1:
-        return std::make_unique<vtb::MA1>();
-    case BlockClass::MA2:
-        return std::make_unique<vtb::MA2>();
-    case BlockClass::MA2Xfer:
-        return std::make_unique<vtb::MA2Xfer>();
-    case BlockClass::MB:
-        return std::make_unique<vtb::MB>();
-    case BlockClass::MY:
-        return std::make_unique<vtb::MY>();
-    case BlockClass::MYXfer:
-        return std::make_unique<vtb::MYXfer>();
-    case BlockClass::EG:
-        return std::make_unique<vtb::EG>();
-    case BlockClass::Mod:
-        return std::make_unique<vtb::Mod>();
-    case BlockClass::Kbd:
-        return std::make_unique<vtb::Kbd>(vtb::Kbd::Mode::EightBit);
-    case BlockClass::PtrTab:
-        return std::make_unique<vtb::PtrTab>();
-    }
-    return nullptr;
+// How a set makes a block of each class and copies one into another of the same class (the target
+// keeps its storage); one row per BlockClass, in its order.
+struct BlockOperations {
+    std::unique_ptr<kernelObject> (*make)();
+    void (*assign)(kernelObject& target, const kernelObject& source);
+};
+
+template <typename Block> constexpr BlockOperations operationsOf() {
+    return {[]() -> std::unique_ptr<kernelObject> {
+                if constexpr (std::is_same_v<Block, vtb::Kbd>)
+                    return std::make_unique<vtb::Kbd>(vtb::Kbd::Mode::EightBit);
+                else
+                    return std::make_unique<Block>();
+            },
+            [](kernelObject& target, const kernelObject& source) {
+                static_cast<Block&>(target) = static_cast<const Block&>(source);
+            }};
 }
 
-// Copies a block of a known class into another of the same class; the target keeps its storage.
-template <typename Block> void assignAs(kernelObject& target, const kernelObject& source) {
-    static_cast<Block&>(target) = static_cast<const Block&>(source);
-}
+constexpr std::array<BlockOperations, 11> kBlockOperations{
+    operationsOf<vtb::SplitHeader>(), operationsOf<vtb::MA1>(),    operationsOf<vtb::MA2>(),
+    operationsOf<vtb::MA2Xfer>(),     operationsOf<vtb::MB>(),     operationsOf<vtb::MY>(),
+    operationsOf<vtb::MYXfer>(),      operationsOf<vtb::EG>(),     operationsOf<vtb::Mod>(),
+    operationsOf<vtb::Kbd>(),         operationsOf<vtb::PtrTab>(),
+};
+static_assert(kBlockOperations.size() == static_cast<std::size_t>(BlockClass::PtrTab) + 1);
 
-void assignBlock(BlockClass type, kernelObject& target, const kernelObject& source) {
-    switch (type) {
-    case BlockClass::SplitHeader:
-        return assignAs<vtb::SplitHeader>(target, source);
-    case BlockClass::MA1:
-        return assignAs<vtb::MA1>(target, source);
-    case BlockClass::MA2:
-        return assignAs<vtb::MA2>(target, source);
-    case BlockClass::MA2Xfer:
-        return assignAs<vtb::MA2Xfer>(target, source);
-    case BlockClass::MB:
-        return assignAs<vtb::MB>(target, source);
-    case BlockClass::MY:
-        return assignAs<vtb::MY>(target, source);
-    case BlockClass::MYXfer:
-        return assignAs<vtb::MYXfer>(target, source);
-    case BlockClass::EG:
-        return assignAs<vtb::EG>(target, source);
-    case BlockClass::Mod:
-        return assignAs<vtb::Mod>(target, source);
-    case BlockClass::Kbd:
-        return assignAs<vtb::Kbd>(target, source);
-    case BlockClass::PtrTab:
-        return assignAs<vtb::PtrTab>(target, source);
-    }
+const BlockOperations& operationsOf(BlockClass type) {
+    return kBlockOperations[static_cast<std::size_t>(type)];
 }
 
 } // namespace
@@ -194,7 +166,7 @@ SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat fo
 void SplitParameterSet::restore(const SplitParameterSet& fresh) {
     assert(fresh.template_ == template_ && fresh.format_ == format_ && fresh.classes_ == classes_);
     for (std::size_t index = 0; index < blocks_.size(); ++index)
-        assignBlock(classes_[index], *blocks_[index], *fresh.blocks_[index]);
+        operationsOf(classes_[index]).assign(*blocks_[index], *fresh.blocks_[index]);
     keyboardTableUsed = fresh.keyboardTableUsed;
     envelopeUsed = fresh.envelopeUsed;
     modulatorUsed = fresh.modulatorUsed;
@@ -228,7 +200,7 @@ bool SplitParameterSet::isBlockNameOfAnySet(std::string_view name) {
 }
 
 void SplitParameterSet::addBlock(BlockClass type, std::string name) {
-    blocks_.push_back(makeBlock(type));
+    blocks_.push_back(operationsOf(type).make());
     classes_.push_back(type);
     names_.push_back(std::move(name));
 }
