@@ -188,6 +188,18 @@ pugi::xml_node InstrumentDocument::split(int layerIndex, int index) const {
     return layoutIndex().splits[static_cast<std::size_t>(layerIndex)][static_cast<std::size_t>(index)];
 }
 
+InstrumentDocument::StructureSnapshot::StructureSnapshot(const InstrumentDocument& document) : document_(document) {
+    if (document_.snapshot_)
+        return;
+    outermost_ = true;
+    document_.snapshot_.emplace();
+}
+
+InstrumentDocument::StructureSnapshot::~StructureSnapshot() {
+    if (outermost_)
+        document_.snapshot_.reset();
+}
+
 pugi::xml_node InstrumentDocument::fxRack() const {
     return firstChildNamed(root(), "FXRack");
 }
@@ -388,7 +400,17 @@ void InstrumentDocument::selectSplit(int layerIndex, int splitIndex) {
 
 pugi::xml_node InstrumentDocument::addressedElement(pugi::xml_node owner, std::string_view element,
                                                     int subIndex) const {
-    pugi::xml_node node = element.empty() ? owner : firstChildNamed(owner, element);
+    pugi::xml_node node = owner;
+    if (!element.empty() && snapshot_) {
+        if (owner != snapshot_->lastOwner || element != snapshot_->lastTag) {
+            snapshot_->lastOwner = owner;
+            snapshot_->lastTag = element;
+            snapshot_->lastElement = firstChildNamed(owner, element);
+        }
+        node = snapshot_->lastElement;
+    } else if (!element.empty()) {
+        node = firstChildNamed(owner, element);
+    }
     if (node && subIndex != noIndex)
         node = elementChild(node, subIndex);
     return node;

@@ -102,6 +102,21 @@ class InstrumentDocument {
     void rescaleCutOff(int layer, int split, std::string_view oldType, std::string_view oldSlope,
                        std::string_view newType, std::string_view newSlope);
 
+    // While one exists, the document remembers the element it last looked up by tag instead of searching
+    // its owner again for every value it reads. For readers that change nothing while they hold it (the
+    // compiler replaying the whole document): the elements must stay as they are.
+    class StructureSnapshot {
+      public:
+        explicit StructureSnapshot(const InstrumentDocument& document);
+        ~StructureSnapshot();
+        StructureSnapshot(const StructureSnapshot&) = delete;
+        StructureSnapshot& operator=(const StructureSnapshot&) = delete;
+
+      private:
+        const InstrumentDocument& document_;
+        bool outermost_ = false;
+    };
+
     [[nodiscard]] pugi::xml_node root() const { return document_.document_element(); }
     [[nodiscard]] pugi::xml_node layer(int index) const;
     [[nodiscard]] pugi::xml_node split(int layer, int index) const;
@@ -125,7 +140,11 @@ class InstrumentDocument {
         std::vector<std::vector<pugi::xml_node>> splits;
     };
     [[nodiscard]] const LayoutIndex& layoutIndex() const;
-    void structureChanged() { layoutIndex_.reset(); }
+    void structureChanged() {
+        layoutIndex_.reset();
+        if (snapshot_)
+            snapshot_.emplace();
+    }
 
     void clearContent();
     pugi::xml_node newLayer(pugi::xml_node before);
@@ -145,8 +164,16 @@ class InstrumentDocument {
     std::string storeValue(pugi::xml_node node, std::string_view element, int layer, int split, int subIndex,
                            std::string_view attribute, std::string_view value);
 
+    // What a StructureSnapshot remembers, as the replay reads one element's values in a row.
+    struct Structure {
+        pugi::xml_node lastOwner;
+        std::string lastTag;
+        pugi::xml_node lastElement;
+    };
+
     pugi::xml_document document_;
     mutable std::optional<LayoutIndex> layoutIndex_;
+    mutable std::optional<Structure> snapshot_;
     pugi::xml_node currentSplit_;
     InstrumentCompilerLink* compiler_ = nullptr;
     InstrumentSampleLink* samplePool_ = nullptr;

@@ -16,6 +16,17 @@ std::vector<pugi::xml_node> leadingElements(pugi::xml_node node, int count) {
     return elements;
 }
 
+// The element child at `index` when at least `following` element children come after it; one walk
+// instead of counting every child first.
+pugi::xml_node elementChildFollowedBy(pugi::xml_node node, int index, int following) {
+    const pugi::xml_node child = elementChild(node, index);
+    int after = 0;
+    for (pugi::xml_node next = child ? nextElement(child) : pugi::xml_node(); next && after < following;
+         next = nextElement(next))
+        ++after;
+    return after >= following ? child : pugi::xml_node();
+}
+
 } // namespace
 
 int layerCount(pugi::xml_node root) {
@@ -27,11 +38,11 @@ int splitCount(pugi::xml_node layer) {
 }
 
 pugi::xml_node layerAt(pugi::xml_node root, int index) {
-    return index < layerCount(root) ? elementChild(root, index) : pugi::xml_node();
+    return elementChildFollowedBy(root, index, fixedRootElementCount);
 }
 
 pugi::xml_node splitAt(pugi::xml_node layer, int index) {
-    return index < splitCount(layer) ? elementChild(layer, index) : pugi::xml_node();
+    return elementChildFollowedBy(layer, index, keyboardTableCount);
 }
 
 std::vector<pugi::xml_node> layerNodes(pugi::xml_node root) {

@@ -4,7 +4,9 @@
 #include <array>
 #include <cassert>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vtb {
 
@@ -206,16 +208,66 @@ int keyOfName(std::string_view name) {
     }
     return key <= 127 ? key : -1;
 }
+
+constexpr int keyCount = 128;
+constexpr int breakpointCount = 6;
+constexpr std::string_view breakpointKeyPrefix = "KLIS-Key";
+constexpr std::string_view breakpointValuePrefix = "KLIS-Value";
+
+// The breakpoint index of "KLIS-Key"i (or "KLIS-Value"i with that prefix), or -1.
+int breakpointOfName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + 1 || !name.starts_with(prefix) || name.back() < '0' ||
+        name.back() >= '0' + breakpointCount)
+        return -1;
+    return name.back() - '0';
+}
+
+// Where a name the table itself holds sits in its parameter list: the keys "0".."127" first, then each
+// breakpoint's key and value; -1 for any other name (a key spelt with a leading zero included).
+int ownParameterIndex(std::string_view name) {
+    const int key = keyOfName(name);
+    if (key >= 0)
+        return name.size() == 1 || name.front() != '0' ? key : -1;
+    if (const int point = breakpointOfName(name, breakpointKeyPrefix); point >= 0)
+        return keyCount + 2 * point;
+    if (const int point = breakpointOfName(name, breakpointValuePrefix); point >= 0)
+        return keyCount + 2 * point + 1;
+    return -1;
+}
+
+// The parameters of a new table, in the order ownParameterIndex gives them: the keys at 0, the first two
+// breakpoints at keys 0 and 127, the others empty (key -1).
+const std::vector<kernelObject::Parameter>& newTableParameters() {
+    static const std::vector<kernelObject::Parameter> parameters = [] {
+        std::vector<kernelObject::Parameter> list;
+        list.reserve(keyCount + 2 * breakpointCount);
+        for (int key = 0; key < keyCount; ++key)
+            list.emplace_back(std::to_string(key), 0);
+        for (int index = 0; index < breakpointCount; ++index) {
+            const int defaultKey = index == 0 ? 0 : (index == 1 ? 127 : -1);
+            list.emplace_back(std::string(breakpointKeyPrefix) + std::to_string(index), defaultKey);
+            list.emplace_back(std::string(breakpointValuePrefix) + std::to_string(index), 0);
+        }
+        return list;
+    }();
+    return parameters;
+}
 } // namespace
 
-Kbd::Kbd(Mode mode) : kernelObject(mode == Mode::SixteenBit ? 128 : 32, {}), mode_(mode) {
-    for (int key = 0; key < 128; ++key)
-        storeValue(std::to_string(key), 0);
-    for (int index = 0; index < 6; ++index) {
-        const int defaultKey = index == 0 ? 0 : (index == 1 ? 127 : -1);
-        storeValue("KLIS-Key" + std::to_string(index), defaultKey);
-        storeValue("KLIS-Value" + std::to_string(index), 0);
-    }
+Kbd::Kbd(Mode mode)
+    : kernelObject(mode == Mode::SixteenBit ? 128 : 32, newTableParameters()), mode_(mode) {}
+
+int Kbd::storedValue(std::string_view name) const {
+    const int index = ownParameterIndex(name);
+    return index >= 0 ? valueAt(static_cast<std::size_t>(index)) : kernelObject::storedValue(name);
+}
+
+void Kbd::storeValue(std::string_view name, int value) {
+    const int index = ownParameterIndex(name);
+    if (index >= 0)
+        setValueAt(static_cast<std::size_t>(index), value);
+    else
+        kernelObject::storeValue(name, value);
 }
 
 void Kbd::setKeyRange(int firstKey, int lastKey) {
@@ -255,17 +307,14 @@ FieldLocation Kbd::locateField(std::string_view name, TargetFormat) const {
 
 bool Kbd::holdsParameter(std::string_view name) const {
     // The breakpoints describe the table for an editor and the loader; they take no words.
-    const auto isBreakpoint = [name](std::string_view prefix) {
-        return name.size() == prefix.size() + 1 && name.starts_with(prefix) && name.back() >= '0' &&
-               name.back() <= '5';
-    };
-    return keyOfName(name) >= 0 || isBreakpoint("KLIS-Key") || isBreakpoint("KLIS-Value");
+    return keyOfName(name) >= 0 || breakpointOfName(name, breakpointKeyPrefix) >= 0 ||
+           breakpointOfName(name, breakpointValuePrefix) >= 0;
 }
 
 int Kbd::countBreakpoints() const {
     int count = 0;
-    for (int index = 0; index < 6; ++index)
-        if (getParameter("KLIS-Key" + std::to_string(index)) >= 0)
+    for (int index = 0; index < breakpointCount; ++index)
+        if (valueAt(static_cast<std::size_t>(keyCount + 2 * index)) >= 0)
             ++count;
     return count;
 }

@@ -75,6 +75,11 @@ class Kbd : public kernelObject {
     // Breakpoints with a key of 0 or more.
     [[nodiscard]] int countBreakpoints() const;
 
+  protected:
+    // The keys and breakpoints sit at fixed places of the parameter list, found without a search.
+    [[nodiscard]] int storedValue(std::string_view name) const override;
+    void storeValue(std::string_view name, int value) override;
+
   private:
     Mode mode_;
     int firstKey_ = 0;

@@ -31,7 +31,7 @@ std::uint32_t readBits(std::int16_t source, int highBit, int lowBit) {
 bool tablesHold(std::string_view name, std::initializer_list<std::span<const FieldRow>> tables) {
     for (const std::span<const FieldRow> rows : tables)
         for (const FieldRow& row : rows)
-            if (row.name == name)
+            if (row.name.size() == name.size() && !name.empty() && row.name[0] == name[0] && row.name == name)
                 return true;
     return false;
 }

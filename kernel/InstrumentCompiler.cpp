@@ -73,7 +73,7 @@ std::uint32_t InstrumentCompiler::baseAddress() const {
 void InstrumentCompiler::reset() {
     const std::lock_guard lock(mutex_);
     state_.layers.clear();
-    state_.splitSets.clear();
+    state_.splitSetStore.keep(state_.splitSets);
     state_.splitDefinitions.clear();
     // The instrument-wide blocks start over too: nothing of the previous instrument may leak into the
     // next one whose document happens not to set it.
@@ -120,7 +120,7 @@ void InstrumentCompiler::addSplit(int layer, int split, std::string_view algorit
         global = static_cast<int>(state_.splitSets.size());
 
     state_.splitSets.insert(state_.splitSets.begin() + global,
-                            std::make_unique<SplitParameterSet>(algorithm, state_.format()));
+                            state_.splitSetStore.take(algorithm, state_.format()));
     if (!firstSplit)
         state_.splitDefinitions.insert(state_.splitDefinitions.begin() + global,
                                        std::make_unique<SplitDefinition>());

@@ -6,6 +6,7 @@
 #include "kernel/EnvelopeBlocks.h"
 #include "kernel/SplitBlocks.h"
 #include "kernel/SplitParameterSet.h"
+#include "kernel/SplitSetStore.h"
 #include "kernel/TargetFormat.h"
 
 #include <array>
@@ -63,6 +64,8 @@ struct InstrumentState {
     std::vector<std::unique_ptr<LayerDefinition>> layers;
     std::vector<std::unique_ptr<SplitDefinition>> splitDefinitions;
     std::vector<std::unique_ptr<SplitParameterSet>> splitSets;
+    // The sets of cleared instruments, for the splits of the next ones.
+    SplitSetStore splitSetStore;
     std::vector<std::int16_t> headerWords;
     int totalWords = 0;
     std::set<int> modifiedSplits;

@@ -61,13 +61,19 @@ kernelObject::kernelObject(int wordCount, std::initializer_list<std::pair<std::s
         parameters_.emplace_back(std::string(name), value);
 }
 
+kernelObject::kernelObject(int wordCount, std::vector<Parameter> parameters)
+    : parameters_(std::move(parameters)), words_(static_cast<std::size_t>(std::max(wordCount, 0)), 0) {}
+
 int kernelObject::convertValue(std::string_view, int value, TargetFormat, bool) const {
     return value;
 }
 
 const kernelObject::Parameter* kernelObject::find(std::string_view name) const {
-    const auto it = std::find_if(parameters_.begin(), parameters_.end(),
-                                 [name](const Parameter& parameter) { return parameter.first == name; });
+    // Most names differ in their first character; that test spares the full comparison.
+    const auto it = std::find_if(parameters_.begin(), parameters_.end(), [name](const Parameter& parameter) {
+        return parameter.first.size() == name.size() && (name.empty() || parameter.first[0] == name[0]) &&
+               parameter.first == name;
+    });
     return it == parameters_.end() ? nullptr : &*it;
 }
 

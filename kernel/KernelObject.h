@@ -63,6 +63,8 @@ class kernelObject {
 
   protected:
     kernelObject(int wordCount, std::initializer_list<std::pair<std::string_view, int>> parameters);
+    // For a class whose long parameter list is built once and copied into every block.
+    kernelObject(int wordCount, std::vector<Parameter> parameters);
 
     // Plain-name access to the stored value; a class that keeps parameters elsewhere (the envelope's
     // segments) overrides both.
@@ -80,6 +82,10 @@ class kernelObject {
     // setParameter for a name the class itself holds; a name it does not hold is a fault of the class.
     void setOwnParameter(std::string_view name, int value);
     void markDirty() { dirty_ = true; }
+    // The value of the parameter at `index` of the insertion order, for a class that knows where its
+    // own names are; the index must be in range.
+    [[nodiscard]] int valueAt(std::size_t index) const { return parameters_[index].second; }
+    void setValueAt(std::size_t index, int value) { parameters_[index].second = value; }
     void resizeWords(int count) { words_.assign(static_cast<std::size_t>(count), 0); }
 
   private:

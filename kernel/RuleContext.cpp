@@ -2,7 +2,10 @@
 
 #include "kernel/SamplePoolView.h"
 
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
+#include <unordered_map>
 
 namespace vtb {
 
@@ -34,21 +37,48 @@ template <typename Row> std::vector<Row> joinGroups(std::initializer_list<std::v
     return rows;
 }
 
-// The row naming the attribute, else the element's row for every attribute.
-template <typename Row>
-const Row* findRow(const std::vector<Row>& table, RuleScope scope, std::string_view elementFamily,
-                   std::string_view attribute) {
-    const Row* match = nullptr;
-    for (const Row& row : table) {
-        if (row.scope != scope || row.element != elementFamily)
-            continue;
-        if (row.attribute == attribute)
-            return &row;
-        if (row.attribute.empty() && match == nullptr)
-            match = &row;
+// The rows of a rule table by scope, element family and attribute, built once: an attribute finds the
+// row naming it, else the element's row for every attribute (the first of each in table order).
+template <typename Row> class RowIndex {
+  public:
+    explicit RowIndex(const std::vector<Row>& table) {
+        for (const Row& row : table) {
+            rows_.try_emplace(Key{row.scope, row.element, row.attribute}, &row);
+            if (row.attribute.empty())
+                rows_.try_emplace(Key{row.scope, row.element, anyAttribute}, &row);
+        }
     }
-    return match;
-}
+
+    [[nodiscard]] const Row* find(RuleScope scope, std::string_view elementFamily, std::string_view attribute,
+                                  bool orElementRow) const {
+        if (const auto found = rows_.find(Key{scope, elementFamily, attribute}); found != rows_.end())
+            return found->second;
+        if (!orElementRow)
+            return nullptr;
+        const auto any = rows_.find(Key{scope, elementFamily, anyAttribute});
+        return any != rows_.end() ? any->second : nullptr;
+    }
+
+  private:
+    // Stands for "every attribute" in a key; no attribute is named so.
+    static constexpr std::string_view anyAttribute = "\x01*";
+
+    // Views of the table's own texts, which live as long as the table.
+    struct Key {
+        RuleScope scope;
+        std::string_view element;
+        std::string_view attribute;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            const std::size_t element = std::hash<std::string_view>{}(key.element);
+            const std::size_t attribute = std::hash<std::string_view>{}(key.attribute);
+            return (element * 31 + attribute) * 4 + static_cast<std::size_t>(key.scope);
+        }
+    };
+    std::unordered_map<Key, const Row*, KeyHash> rows_;
+};
 
 } // namespace
 
@@ -69,8 +99,15 @@ const std::vector<RuleRow>& ruleTable() {
     return table;
 }
 
+namespace {
+const RowIndex<RuleRow>& ruleIndex() {
+    static const RowIndex<RuleRow> index(ruleTable());
+    return index;
+}
+} // namespace
+
 const RuleRow* findRule(RuleScope scope, std::string_view elementFamily, std::string_view attribute) {
-    return findRow(ruleTable(), scope, elementFamily, attribute);
+    return ruleIndex().find(scope, elementFamily, attribute, true);
 }
 
 const std::vector<ReverseRow>& reverseRuleTable() {
@@ -82,7 +119,8 @@ const std::vector<ReverseRow>& reverseRuleTable() {
 
 const ReverseRow* findReverseRule(RuleScope scope, std::string_view elementFamily,
                                   std::string_view attribute) {
-    return findRow(reverseRuleTable(), scope, elementFamily, attribute);
+    static const RowIndex<ReverseRow> index(reverseRuleTable());
+    return index.find(scope, elementFamily, attribute, true);
 }
 
 std::string keyboardTableText(const kernelObject& client) {
@@ -99,10 +137,8 @@ std::string reapply(RuleContext& context, const AttributeCall& call, std::string
     again.elementFamily = element;
     again.attribute = attribute;
     again.value = value;
-    for (const RuleRow& row : ruleTable())
-        if (row.scope == RuleScope::Split && row.element == element && row.attribute == attribute)
-            return row.rule(context, again);
-    return {};
+    const RuleRow* row = ruleIndex().find(RuleScope::Split, element, attribute, false);
+    return row != nullptr ? row->rule(context, again) : std::string();
 }
 
 } // namespace vtb

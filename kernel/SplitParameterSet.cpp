@@ -9,13 +9,14 @@
 #include <cassert>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace vtb {
 
 namespace {
 
-enum class BlockClass { SplitHeader, MA1, MA2, MA2Xfer, MB, MY, MYXfer };
+using BlockClass = SplitParameterSet::BlockClass;
 
 struct Setting {
     std::string_view parameter;
@@ -81,40 +82,59 @@ constexpr std::array<TemplateBlock, 14> kFMTemplate{{
     {MYXfer, "MY(UN)", {}}, // Par depends on the format, set below
 }};
 
-std::unique_ptr<kernelObject> makeBlock(BlockClass type) {
-    switch (type) {
-    case BlockClass::SplitHeader:
-        return std::make_unique<vtb::SplitHeader>();
-    case BlockClass::MA1:
-        return std::make_unique<vtb::MA1>();
-    case BlockClass::MA2:
-        return std::make_unique<vtb::MA2>();
-    case BlockClass::MA2Xfer:
-        return std::make_unique<vtb::MA2Xfer>();
-    case BlockClass::MB:
-        return std::make_unique<vtb::MB>();
-    case BlockClass::MY:
-        return std::make_unique<vtb::MY>();
-    case BlockClass::MYXfer:
-        return std::make_unique<vtb::MYXfer>();
-    }
-    return nullptr;
+// How a set makes a block of each class and copies one into another of the same class (the target
+// keeps its storage); one row per BlockClass, in its order.
+struct BlockOperations {
+    std::unique_ptr<kernelObject> (*make)();
+    void (*assign)(kernelObject& target, const kernelObject& source);
+};
+
+template <typename Block> constexpr BlockOperations operationsOf() {
+    return {[]() -> std::unique_ptr<kernelObject> {
+                if constexpr (std::is_same_v<Block, vtb::Kbd>)
+                    return std::make_unique<vtb::Kbd>(vtb::Kbd::Mode::EightBit);
+                else
+                    return std::make_unique<Block>();
+            },
+            [](kernelObject& target, const kernelObject& source) {
+                static_cast<Block&>(target) = static_cast<const Block&>(source);
+            }};
+}
+
+constexpr std::array<BlockOperations, 11> kBlockOperations{
+    operationsOf<vtb::SplitHeader>(), operationsOf<vtb::MA1>(),    operationsOf<vtb::MA2>(),
+    operationsOf<vtb::MA2Xfer>(),     operationsOf<vtb::MB>(),     operationsOf<vtb::MY>(),
+    operationsOf<vtb::MYXfer>(),      operationsOf<vtb::EG>(),     operationsOf<vtb::Mod>(),
+    operationsOf<vtb::Kbd>(),         operationsOf<vtb::PtrTab>(),
+};
+static_assert(kBlockOperations.size() == static_cast<std::size_t>(BlockClass::PtrTab) + 1);
+
+const BlockOperations& operationsOf(BlockClass type) {
+    return kBlockOperations[static_cast<std::size_t>(type)];
 }
 
 } // namespace
 
-SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat format) {
+SplitParameterSet::Template SplitParameterSet::templateOf(std::string_view algorithm) {
+    if (algorithm == "Sample")
+        return Template::Sample;
+    if (algorithm == "Noise")
+        return Template::Noise;
+    return algorithm == "FM" ? Template::FM : Template::Common;
+}
+
+SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat format)
+    : template_(templateOf(algorithm)), format_(format) {
     std::span<const TemplateBlock> rows;
-    const bool isFM = algorithm == "FM";
-    const bool isNoise = algorithm == "Noise";
-    if (algorithm == "Sample" || isNoise)
+    const bool isFM = template_ == Template::FM;
+    const bool isNoise = template_ == Template::Noise;
+    if (template_ == Template::Sample || isNoise)
         rows = kSampleTemplate;
     else if (isFM)
         rows = kFMTemplate;
 
     for (const TemplateBlock& row : rows) {
-        auto block = makeBlock(row.type);
-        addBlock(std::move(block), std::string(row.name));
+        addBlock(row.type, std::string(row.name));
         for (const Setting& setting : row.settings)
             if (!setting.parameter.empty())
                 setTemplateParameter(row.name, setting.parameter, setting.value);
@@ -134,13 +154,30 @@ SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat fo
                              (format == TargetFormat::SNDC || format == TargetFormat::SNDA) ? 128 : 1);
 
     for (int index = 0; index < 3; ++index)
-        addBlock(std::make_unique<EG>(), "EG(" + std::to_string(index) + ")");
+        addBlock(BlockClass::EG, "EG(" + std::to_string(index) + ")");
     for (int index = 0; index < 2; ++index)
-        addBlock(std::make_unique<Mod>(), "Mod(" + std::to_string(index) + ")");
+        addBlock(BlockClass::Mod, "Mod(" + std::to_string(index) + ")");
     for (int index = 0; index < 4; ++index)
-        addBlock(std::make_unique<Kbd>(Kbd::Mode::EightBit), "Kbd(" + std::to_string(index) + ")");
-    addBlock(std::make_unique<PtrTab>(), "PtrTab");
+        addBlock(BlockClass::Kbd, "Kbd(" + std::to_string(index) + ")");
+    addBlock(BlockClass::PtrTab, "PtrTab");
     dirty = true;
+}
+
+void SplitParameterSet::restore(const SplitParameterSet& fresh) {
+    assert(fresh.template_ == template_ && fresh.format_ == format_ && fresh.classes_ == classes_);
+    for (std::size_t index = 0; index < blocks_.size(); ++index)
+        operationsOf(classes_[index]).assign(*blocks_[index], *fresh.blocks_[index]);
+    keyboardTableUsed = fresh.keyboardTableUsed;
+    envelopeUsed = fresh.envelopeUsed;
+    modulatorUsed = fresh.modulatorUsed;
+    dirty = fresh.dirty;
+    keyboardTableDirty = fresh.keyboardTableDirty;
+    cachedSize = fresh.cachedSize;
+    sampleName = fresh.sampleName;
+    samplePath = fresh.samplePath;
+    channel = fresh.channel;
+    sampleRate = fresh.sampleRate;
+    unityNote = fresh.unityNote;
 }
 
 SplitParameterSet::~SplitParameterSet() = default;
@@ -162,8 +199,9 @@ bool SplitParameterSet::isBlockNameOfAnySet(std::string_view name) {
     return false;
 }
 
-void SplitParameterSet::addBlock(std::unique_ptr<kernelObject> block, std::string name) {
-    blocks_.push_back(std::move(block));
+void SplitParameterSet::addBlock(BlockClass type, std::string name) {
+    blocks_.push_back(operationsOf(type).make());
+    classes_.push_back(type);
     names_.push_back(std::move(name));
 }
 
@@ -205,25 +243,25 @@ void SplitParameterSet::setModulatorUsed(int index, bool used) {
 }
 
 namespace {
-EG* envelopeBlock(SplitParameterSet& set, int envelope) {
-    return dynamic_cast<EG*>(set.block("EG(" + std::to_string(envelope) + ")"));
+vtb::EG* envelopeBlock(SplitParameterSet& set, int envelope) {
+    return dynamic_cast<vtb::EG*>(set.block("EG(" + std::to_string(envelope) + ")"));
 }
 } // namespace
 
 int SplitParameterSet::segmentCount(int envelope) const {
-    const auto* block = dynamic_cast<const EG*>(this->block("EG(" + std::to_string(envelope) + ")"));
+    const auto* block = dynamic_cast<const vtb::EG*>(this->block("EG(" + std::to_string(envelope) + ")"));
     return block != nullptr ? block->segmentCount() : 0;
 }
 
 void SplitParameterSet::insertSegment(int envelope, int index) {
-    if (EG* block = envelopeBlock(*this, envelope)) {
+    if (vtb::EG* block = envelopeBlock(*this, envelope)) {
         block->insertSegment(index);
         dirty = true;
     }
 }
 
 void SplitParameterSet::removeSegment(int envelope, int index) {
-    EG* block = envelopeBlock(*this, envelope);
+    vtb::EG* block = envelopeBlock(*this, envelope);
     if (block == nullptr || index < 0 || index >= block->segmentCount())
         return;
     const bool wasLast = index == block->segmentCount() - 1;

@@ -16,12 +16,23 @@ namespace vtb {
 
 class SplitParameterSet {
   public:
+    // The block templates: "Sample", "Noise" and "FM" splits, and the blocks every split has (any other
+    // algorithm text).
+    enum class Template { Sample, Noise, FM, Common };
+    [[nodiscard]] static Template templateOf(std::string_view algorithm);
+
     // Builds the template of the split's "Algorithm" ("Sample", "Noise", "FM"; any other text gets only
     // the blocks every split has).
     SplitParameterSet(std::string_view algorithm, TargetFormat format);
     ~SplitParameterSet();
     SplitParameterSet(const SplitParameterSet&) = delete;
     SplitParameterSet& operator=(const SplitParameterSet&) = delete;
+
+    [[nodiscard]] Template splitTemplate() const { return template_; }
+    [[nodiscard]] TargetFormat format() const { return format_; }
+    // Makes this set equal to `fresh`, a set just built for the same template and format, reusing the
+    // storage of its blocks.
+    void restore(const SplitParameterSet& fresh);
 
     [[nodiscard]] int blockCount() const { return static_cast<int>(blocks_.size()); }
     [[nodiscard]] const std::string& blockName(int index) const {
@@ -68,12 +79,18 @@ class SplitParameterSet {
     int sampleRate = 0;
     int unityNote = 0;
 
+    // The block classes a set is made of.
+    enum class BlockClass { SplitHeader, MA1, MA2, MA2Xfer, MB, MY, MYXfer, EG, Mod, Kbd, PtrTab };
+
   private:
     // setBlockParameter for the set's own fixed names, which its blocks always hold.
     void setTemplateParameter(std::string_view blockName, std::string_view parameter, int value);
-    void addBlock(std::unique_ptr<kernelObject> block, std::string name);
+    void addBlock(BlockClass type, std::string name);
 
+    Template template_;
+    TargetFormat format_;
     std::vector<std::unique_ptr<kernelObject>> blocks_;
+    std::vector<BlockClass> classes_;
     std::vector<std::string> names_;
 };
 

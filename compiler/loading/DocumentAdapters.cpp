@@ -190,6 +190,8 @@ void CompilerLink::clear() {
 }
 
 void CompilerLink::compileDocument(const InstrumentDocument& document) {
+    // The replay only reads the document.
+    const InstrumentDocument::StructureSnapshot structure(document);
     compiler_.reset();
     const int layers = document.layerCount();
     for (int layer = 0; layer < layers; ++layer) {

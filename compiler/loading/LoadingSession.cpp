@@ -157,13 +157,18 @@ void LoadingSession::applyTuning(const TuningRecord& record) {
 
 int LoadingSession::compileInstrument(std::vector<std::uint16_t>* destination, std::uint32_t baseAddress) {
     compilerLink_.compileDocument(document);
+    if (destination != nullptr)
+        return writeCompiledInstrument(*destination, baseAddress);
     compiler.setBaseAddress(baseAddress & 0xFFFF);
-    const int words = compiler.writeInstrument(destination == nullptr);
-    if (destination != nullptr) {
-        std::vector<std::int16_t> signedWords(static_cast<std::size_t>(std::max(words, 0)));
-        const int copied = compiler.copyInstrument(signedWords);
-        destination->assign(signedWords.begin(), signedWords.begin() + std::max(copied, 0));
-    }
+    return compiler.writeInstrument(true);
+}
+
+int LoadingSession::writeCompiledInstrument(std::vector<std::uint16_t>& destination, std::uint32_t baseAddress) {
+    compiler.setBaseAddress(baseAddress & 0xFFFF);
+    const int words = compiler.writeInstrument(false);
+    const std::span<const std::int16_t> written = compiler.instrumentWords();
+    const std::size_t count = std::min(written.size(), static_cast<std::size_t>(std::max(words, 0)));
+    destination.assign(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(count));
     return words;
 }
 

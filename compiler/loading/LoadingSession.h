@@ -79,6 +79,10 @@ class LoadingSession {
     // definition's pointers hold). Without a destination it only measures; with one the words are
     // stored there. Returns the size in words.
     int compileInstrument(std::vector<std::uint16_t>* destination, std::uint32_t baseAddress);
+    // Writes the instrument that compileInstrument compiled last again at another `baseAddress`, without
+    // translating its document again: only the addresses in its words follow the new base. Valid while
+    // neither the document nor the sample placement changed since. Returns the size in words.
+    int writeCompiledInstrument(std::vector<std::uint16_t>& destination, std::uint32_t baseAddress);
 
     // Loads every instrument entry of the registry in order (sizes, page estimates, load errors,
     // report records) and estimates the drumset entries after their members. -1 when stopped by the

@@ -22,6 +22,13 @@ class SessionDefinitionCompiler final : public DefinitionCompiler {
     bool compileDefinition(const RegistryEntry& entry, std::uint32_t definitionAddress,
                            std::vector<std::uint16_t>& words) override {
         words.clear();
+        // The placement measures an instrument where it might go and then compiles it where it goes:
+        // the second time only the addresses differ, so the compiled instrument is written again.
+        if (&entry == compiledEntry_) {
+            (void)session_.writeCompiledInstrument(words, definitionAddress);
+            return true;
+        }
+        compiledEntry_ = nullptr;
         if (entry.isDrumset() || entry.directoryIndex < 0 || entry.directoryIndex >= directories_.size())
             return false;
         const std::string& directory = directories_.text(entry.directoryIndex);
@@ -30,6 +37,7 @@ class SessionDefinitionCompiler final : public DefinitionCompiler {
         if (entry.tuningIndex >= 0 && entry.tuningIndex < tunings_.size())
             session_.applyTuning(tunings_.record(entry.tuningIndex));
         (void)session_.compileInstrument(&words, definitionAddress);
+        compiledEntry_ = &entry;
         return true;
     }
 
@@ -37,6 +45,8 @@ class SessionDefinitionCompiler final : public DefinitionCompiler {
     LoadingSession& session_;
     const DirectoryList& directories_;
     const TuningList& tunings_;
+    // The entry whose instrument the session's compiler holds, compiled with its tuning.
+    const RegistryEntry* compiledEntry_ = nullptr;
 };
 
 } // namespace

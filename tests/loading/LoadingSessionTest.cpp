@@ -222,6 +222,27 @@ TEST_F(LoadingSessionTest, MeasuredAndEmittedDefinitionsAgree) {
     EXPECT_EQ(words.size(), static_cast<std::size_t>(measured));
 }
 
+// The instrument part measures an instrument at one address and writes it at another; writing the
+// compiled instrument again must give exactly what compiling it afresh there gives.
+TEST_F(LoadingSessionTest, CompiledInstrumentWrittenAtAnotherAddressMatchesAFreshCompile) {
+    scratch.write("samples/Tone.wav", test::silentPcm16Wav(200, {}, 48000));
+    scratch.write("Duo.vti",
+                  test::instrumentXml(test::layerXml(test::sampleSplitXml("samples", "Tone.wav", 1, 60) +
+                                                     test::sampleSplitXml("samples", "Tone.wav", 61, 127)) +
+                                      test::layerXml(test::splitXml("Noise", 1, 127, "<Mixer Volume=\"-3\"/>"))));
+    ASSERT_TRUE(session.loadInstrumentFile("Duo", scratch.path(), scratch.path(), false));
+
+    std::vector<std::uint16_t> first;
+    ASSERT_GT(session.compileInstrument(&first, 0x0100), 0);
+    std::vector<std::uint16_t> rewritten;
+    const int words = session.writeCompiledInstrument(rewritten, 0x2345);
+    std::vector<std::uint16_t> fresh;
+    EXPECT_EQ(session.compileInstrument(&fresh, 0x2345), words);
+    EXPECT_EQ(rewritten, fresh);
+    // The split pointers follow the address.
+    EXPECT_NE(rewritten, first);
+}
+
 TEST_F(LoadingSessionTest, LoadingReplaysTheAttributesOfEveryLevelIntoTheCompiler) {
     // Noise splits keep their place on the older chips only.
     session.beginCompilation("SNDB");
