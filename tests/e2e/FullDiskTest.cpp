@@ -181,7 +181,7 @@ std::uintmax_t pagesOf(std::uintmax_t bytes) {
 // sample paths and the same-name warning), while each sample takes a few words of the soundbank.
 class TmpfsDiskTest : public BankFixture {
   protected:
-    static constexpr int directories = 150;
+    static constexpr int directories = 120; // one layer holds at most 127 splits
 
     void SetUp() override {
         if (::geteuid() != 0)
@@ -294,12 +294,15 @@ TEST_F(TmpfsDiskTest, OutputsThatDoNotFitFailTheCompilationAndLeaveNoSoundbank) 
     EXPECT_EQ(roomy.staging, std::vector<std::string>{});
 }
 
-TEST_F(TmpfsDiskTest, StagingOnAFullDiskFailsTheCompilation) {
-    // The outputs go to the ordinary disk; the staging files of the image cannot grow beyond one page.
+TEST_F(TmpfsDiskTest, AFullTemporaryDirectoryDoesNotStopTheImage) {
+    // The image is written beside the soundbank, not in the temporary directory: with TMPDIR on a
+    // one-page tmpfs the bank still builds, and nothing is left there.
     const TmpfsOutcome outcome = compileCopy({stagingParent()}, "4k");
     if (!outcome.mounted)
         GTEST_SKIP() << outcome.refusal;
-    expectCleanFailure(outcome);
+    EXPECT_TRUE(outcome.compiled) << ::testing::PrintToString(outcome.outputs);
+    EXPECT_EQ(std::count(outcome.outputs.begin(), outcome.outputs.end(), "bank.bin"), 1);
+    EXPECT_EQ(outcome.staging, std::vector<std::string>{});
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,13 +38,17 @@ bool catchesInterrupt(pid_t process) {
 class VtbcInterruptTest : public BankFixture {};
 
 TEST_F(VtbcInterruptTest, SecondInterruptEndsTheProgramAtOnceWithStatus130) {
-    // A sample large enough that the compilation is still running when the interrupts arrive.
-    std::vector<std::int16_t> samples(8 * 1024 * 1024);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(i * 13);
-    writeWav16("long.wav", samples);
-    writeInstrument("inst", "L", {{1, 127, "long.wav", "Mono", 16, "Forward", 100, 8 * 1024 * 1024 - 1}});
+    // Many inactive entries (their instruments do not exist) keep the bank loading for a good while after
+    // vtbc has installed its handler, however fast the compiler itself is.
     writeBank("SNDD", {{"L", "inst", 0, 0}});
+    std::ifstream bankFile(bankPath());
+    std::string xml((std::istreambuf_iterator<char>(bankFile)), std::istreambuf_iterator<char>());
+    std::string inactive;
+    for (int entry = 0; entry < 100000; ++entry)
+        inactive += "<Instrument Name=\"I" + std::to_string(entry) + "\" Path=\"none/I" + std::to_string(entry) +
+                    ".vti\" Program=\"1\" Variation=\"0\" Active=\"0\" Volume=\"0\" Comment=\"\"/>";
+    xml.insert(xml.find("</InstrumentList>"), inactive);
+    std::ofstream(bankPath(), std::ios::trunc) << xml;
 
     int errors[2];
     ASSERT_EQ(::pipe(errors), 0);
