@@ -13,6 +13,7 @@
 // Exit status: 0 PASS, 1 FAIL (a compile failed, a soundbank is too small or holds wrong sample words, or a
 // peak resident size is above the limit), 2 bad usage or a bank that could not be generated.
 
+#include "bench/StagePoller.h"
 #include "include/vtblib.h"
 
 #include <openssl/evp.h>
@@ -216,67 +217,10 @@ std::optional<Options> parseOptions(int argc, char** argv, bool& helpShown) {
 
 // ---- Memory and time measurement -------------------------------------------------------------------
 
-double currentResidentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    if (!(statm >> size >> resident))
-        return 0.0;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / mebibyte;
-}
-
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Polls the library's stage and the process's resident size while a compilation runs, so that a growth
-// of memory can be placed in a stage.
-class StageMonitor {
-  public:
-    struct StageRecord {
-        double seconds = 0.0;
-        double largestResidentMiB = 0.0;
-    };
-
-    void start() {
-        running_ = true;
-        thread_ = std::thread([this] { run(); });
-    }
-
-    void stop() {
-        running_ = false;
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    [[nodiscard]] std::map<int, StageRecord> records() const {
-        std::lock_guard lock(mutex_);
-        return records_;
-    }
-
-  private:
-    void run() {
-        auto last = Clock::now();
-        while (running_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            const int stage = veltoGetStage();
-            const double resident = currentResidentMiB();
-            const auto now = Clock::now();
-            {
-                std::lock_guard lock(mutex_);
-                StageRecord& record = records_[stage];
-                record.seconds += std::chrono::duration<double>(now - last).count();
-                record.largestResidentMiB = std::max(record.largestResidentMiB, resident);
-            }
-            last = now;
-        }
-    }
-
-    std::atomic<bool> running_{false};
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::map<int, StageRecord> records_;
-};
 
 // ---- Bank generation -------------------------------------------------------------------------------
 
@@ -959,7 +903,7 @@ CompileRun compileInChild(const std::string& bankPath, bool stages) {
     if (child < 0)
         return run;
     if (child == 0) {
-        StageMonitor monitor;
+        vtb::bench::StagePoller monitor(veltoGetStage, std::chrono::milliseconds(10));
         if (stages)
             monitor.start();
         const bool compiled = veltoCompile(bankPath.c_str());

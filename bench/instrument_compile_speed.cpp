@@ -19,6 +19,7 @@
 
 #include "compiler/CompileService.h"
 #include "compiler/loading/LoadingSession.h"
+#include "bench/StagePoller.h"
 #include "bench/VariedInstrumentBank.h"
 
 #include <algorithm>
@@ -156,34 +157,6 @@ double readAllOnce(const std::vector<fs::path>& files) {
     return secondsSince(start);
 }
 
-// Time per compile stage, by polling the job's stage.
-class StageClock {
-  public:
-    void start() {
-        running_ = true;
-        thread_ = std::thread([this] { run(); });
-    }
-    std::map<int, double> stop() {
-        running_ = false;
-        thread_.join();
-        return seconds_;
-    }
-
-  private:
-    void run() {
-        auto last = Clock::now();
-        while (running_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const int stage = vtb::currentJobStage();
-            const auto now = Clock::now();
-            seconds_[stage] += std::chrono::duration<double>(now - last).count();
-            last = now;
-        }
-    }
-    std::atomic<bool> running_{false};
-    std::thread thread_;
-    std::map<int, double> seconds_;
-};
 
 } // namespace
 
@@ -226,26 +199,27 @@ int main(int argc, char** argv) {
                 compiler.ok ? "" : "  (SIZE MISMATCH)");
 
     const double floor = readAllOnce(bank.sampleFiles);
-    StageClock stages;
+    vtb::bench::StagePoller stages(vtb::currentJobStage, std::chrono::milliseconds(1));
     stages.start();
     const auto compileStart = Clock::now();
     const double compileCpuStart = threadCpuSeconds();
     const bool compiled = vtb::compileBankFile(bank.bankFile.string().c_str());
     const double compileSeconds = secondsSince(compileStart);
     const double compileCpuSeconds = threadCpuSeconds() - compileCpuStart;
-    const std::map<int, double> stageSeconds = stages.stop();
+    stages.stop();
+    const std::map<int, vtb::bench::StagePoller::StageRecord> stageSeconds = stages.records();
 
     std::printf("read samples once: %.3f s\n", floor);
     std::printf("compile: %.3f s (%.1f x the read), CPU %.3f s, %s\n", compileSeconds, compileSeconds / floor,
                 compileCpuSeconds, compiled ? "succeeded" : "FAILED");
     std::printf("stages:");
-    for (const auto& [stage, seconds] : stageSeconds)
-        if (stage >= 0 && seconds >= 0.0005)
-            std::printf(" %d: %.3f s", stage, seconds);
+    for (const auto& [stage, record] : stageSeconds)
+        if (stage >= 0 && record.seconds >= 0.0005)
+            std::printf(" %d: %.3f s", stage, record.seconds);
     std::printf("\n");
     const auto stage = [&stageSeconds](int number) {
         const auto found = stageSeconds.find(number);
-        return found == stageSeconds.end() ? 0.0 : found->second;
+        return found == stageSeconds.end() ? 0.0 : found->second.seconds;
     };
     std::printf("stages 3 + 8 per split: %.1f us\n", 1e6 * (stage(3) + stage(8)) / bank.splits);
 

@@ -18,6 +18,7 @@
 // Exit status: 0 when the full compilation succeeded and every abort stopped a running compilation with a
 // false result; 1 otherwise; 2 bad usage or a bank that could not be generated.
 
+#include "bench/StagePoller.h"
 #include "include/vtblib.h"
 
 #include <fcntl.h>
@@ -233,43 +234,6 @@ std::string loadText() {
     return text;
 }
 
-// Polls the library's stage every millisecond and adds the time between polls to the stage seen.
-class StageClock {
-  public:
-    void start() {
-        running_ = true;
-        thread_ = std::thread([this] { run(); });
-    }
-
-    void stop() {
-        running_ = false;
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    [[nodiscard]] std::map<int, double> seconds() const {
-        std::lock_guard lock(mutex_);
-        return seconds_;
-    }
-
-  private:
-    void run() {
-        auto last = Clock::now();
-        while (running_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const int stage = veltoGetStage();
-            const auto now = Clock::now();
-            std::lock_guard lock(mutex_);
-            seconds_[stage] += std::chrono::duration<double>(now - last).count();
-            last = now;
-        }
-    }
-
-    std::atomic<bool> running_{false};
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::map<int, double> seconds_;
-};
 
 // ---- Bank generation -------------------------------------------------------------------------------
 
@@ -489,7 +453,7 @@ class ScopedDirectory {
 bool measureFullCompile(const GeneratedBank& bank, const std::string& base) {
     const double peakBefore = peakResidentMiB();
     std::printf("\nFull compilation (load %s)\n", loadText().c_str());
-    StageClock clock;
+    vtb::bench::StagePoller clock(veltoGetStage, std::chrono::milliseconds(1));
     clock.start();
     const auto start = Clock::now();
     const bool compiled = veltoCompile(bank.bankPath.c_str());
@@ -501,8 +465,8 @@ bool measureFullCompile(const GeneratedBank& bank, const std::string& base) {
                 logOk ? "says \"Soundbank build OK.\"" : "without \"Soundbank build OK.\"", seconds,
                 peakResidentMiB(), peakBefore);
     std::printf("Stage                       time (s)\n");
-    for (const auto& [stage, stageSeconds] : clock.seconds())
-        std::printf("%2d %-24s %9.3f\n", stage, stageName(stage), stageSeconds);
+    for (const auto& [stage, record] : clock.records())
+        std::printf("%2d %-24s %9.3f\n", stage, stageName(stage), record.seconds);
     std::printf("(load after: %s)\n", loadText().c_str());
     return compiled && logOk;
 }
