@@ -1,10 +1,16 @@
 #include "platform/Paths.h"
 
 
-#include <algorithm>
 #include <dirent.h>
-#include <filesystem>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vtb {
@@ -26,20 +32,74 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// A directory's entries by their case-folded names (the first entry in directory order for each).
+struct DirectoryListing {
+    timespec modified{};
+    std::unordered_map<std::string, std::string> byFoldedName;
+};
+
+// Listings of directories that have not changed lately. Adding, removing or renaming an entry sets the
+// directory's modification time, so a listing stays right while that time is the one it was read at. A
+// listing read within two seconds of that time is not kept: a change in the same time-stamp tick would not
+// show.
+class DirectoryListings {
+  public:
+    std::string match(const std::string& directory, std::string_view name) {
+        const std::string path = directory.empty() ? "." : directory;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0)
+            return {};
+        const std::string folded = foldedCase(name);
+        std::lock_guard lock(mutex_);
+        auto known = listings_.find(path);
+        if (known == listings_.end() || known->second.modified.tv_sec != status.st_mtim.tv_sec ||
+            known->second.modified.tv_nsec != status.st_mtim.tv_nsec) {
+            std::optional<DirectoryListing> listing = read(path, status.st_mtim);
+            if (!listing)
+                return {};
+            if (!settled(status.st_mtim))
+                return lookUp(*listing, folded);
+            if (listings_.size() >= maxListings)
+                listings_.clear();
+            known = listings_.insert_or_assign(path, std::move(*listing)).first;
+        }
+        return lookUp(known->second, folded);
+    }
+
+  private:
+    static constexpr std::size_t maxListings = 64;
+
+    static std::optional<DirectoryListing> read(const std::string& path, timespec modified) {
+        DIR* handle = ::opendir(path.c_str());
+        if (handle == nullptr)
+            return std::nullopt;
+        DirectoryListing listing;
+        listing.modified = modified;
+        while (const dirent* entry = ::readdir(handle))
+            listing.byFoldedName.try_emplace(foldedCase(entry->d_name), entry->d_name);
+        ::closedir(handle);
+        return listing;
+    }
+
+    static bool settled(timespec modified) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec - modified.tv_sec >= 2;
+    }
+
+    static std::string lookUp(const DirectoryListing& listing, const std::string& folded) {
+        const auto found = listing.byFoldedName.find(folded);
+        return found == listing.byFoldedName.end() ? std::string() : found->second;
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, DirectoryListing> listings_;
+};
+
 // The entry of `directory` whose name equals `name` ignoring case, or "" when none does.
 std::string matchInDirectory(const std::string& directory, std::string_view name) {
-    DIR* handle = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (handle == nullptr)
-        return {};
-    std::string match;
-    while (const dirent* entry = ::readdir(handle)) {
-        if (equalsIgnoringCase(entry->d_name, name)) {
-            match = entry->d_name;
-            break;
-        }
-    }
-    ::closedir(handle);
-    return match;
+    static DirectoryListings listings;
+    return listings.match(directory, name);
 }
 
 std::vector<std::string_view> splitSegments(std::string_view path) {

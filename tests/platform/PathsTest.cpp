@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace vtb {
@@ -53,6 +54,32 @@ TEST(PathsTest, FindsExactNameFirstThenIgnoringCase) {
     // Where both spellings exist, the exact one wins.
     scratch.write("Samples/piano.wav", "y");
     EXPECT_EQ(findIgnoringCase(scratch.file("Samples/piano.wav")), scratch.file("Samples/piano.wav"));
+}
+
+// Sets the modification time of `path` to `secondsAgo` before now.
+void backdate(const std::string& path, int secondsAgo) {
+    const auto time = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secondsAgo);
+    std::filesystem::last_write_time(path, time);
+}
+
+TEST(PathsTest, ACaseInsensitiveLookupFollowsChangesOfTheDirectory) {
+    // A directory that has not changed for a while is listed once; every change of its entries must still
+    // be seen by the next lookup.
+    test::ScratchDirectory scratch;
+    scratch.write("Samples/Piano.WAV", "x");
+    backdate(scratch.file("Samples"), 3600);
+    EXPECT_EQ(findIgnoringCase(scratch.file("samples/piano.wav")), scratch.file("Samples/Piano.WAV"));
+    EXPECT_EQ(findIgnoringCase(scratch.file("samples/organ.wav")), scratch.file("samples/organ.wav"));
+
+    scratch.write("Samples/Organ.Wav", "y");
+    EXPECT_EQ(findIgnoringCase(scratch.file("samples/organ.wav")), scratch.file("Samples/Organ.Wav"));
+
+    // Renamed, and the directory's time set back again (but not to the time it was listed at).
+    std::filesystem::rename(scratch.file("Samples/Piano.WAV"), scratch.file("Samples/PIANO.wav"));
+    backdate(scratch.file("Samples"), 1800);
+    EXPECT_EQ(findIgnoringCase(scratch.file("samples/piano.wav")), scratch.file("Samples/PIANO.wav"));
+    std::filesystem::remove(scratch.file("Samples/PIANO.wav"));
+    EXPECT_EQ(findIgnoringCase(scratch.file("samples/piano.wav")), scratch.file("samples/piano.wav"));
 }
 
 TEST(PathsTest, AbsoluteHostPathStartsFromTheWorkingDirectory) {
