@@ -16,6 +16,17 @@
 
 namespace vtb::bench {
 
+// What the compiler does in a stage, in a few words.
+inline const char* stageName(int stage) {
+    static const char* const names[] = {
+        "settings",    "cleanup, drumsets", "instrument entries", "instrument loading", "image, space",
+        "header room", "sample placement",  "sample checks, map", "instrument part",    "binary output, log",
+        "sizes"};
+    if (stage >= 0 && stage <= 10)
+        return names[stage];
+    return "outside the compile";
+}
+
 // The resident size of this process, in MiB.
 inline double currentResidentMiB() {
     std::ifstream statm("/proc/self/statm");

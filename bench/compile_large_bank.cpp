@@ -13,6 +13,7 @@
 // Exit status: 0 PASS, 1 FAIL (a compile failed, a soundbank is too small or holds wrong sample words, or a
 // peak resident size is above the limit), 2 bad usage or a bank that could not be generated.
 
+#include "bench/ScopedDirectory.h"
 #include "bench/StagePoller.h"
 #include "include/vtblib.h"
 
@@ -826,34 +827,6 @@ std::uint64_t freeBytes(const std::string& directory) {
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-const char* stageName(int stage) {
-    static const char* const names[] = {"settings",           "cleanup, bank entries", "registry, assignment",
-                                        "instrument loading", "sample space",          "image set-up",
-                                        "sample placement",   "unplaced, NAND, map",   "instrument part",
-                                        "binary output, log", "sizes, done"};
-    if (stage >= 0 && stage <= 10)
-        return names[stage];
-    return "outside the compile";
-}
-
-class ScopedDirectory {
-  public:
-    ScopedDirectory(std::string path, bool keep) : path_(std::move(path)), keep_(keep) {}
-    ~ScopedDirectory() {
-        if (keep_ || path_.empty())
-            return;
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScopedDirectory(const ScopedDirectory&) = delete;
-    ScopedDirectory& operator=(const ScopedDirectory&) = delete;
-
-  private:
-    std::string path_;
-    bool keep_;
-};
-
-
 // ---- Measurements ----------------------------------------------------------------------------------
 
 // The MD5 of a soundbank with the bank path of its header (bytes 18..135) zeroed: the path names the
@@ -911,7 +884,7 @@ CompileRun compileInChild(const std::string& bankPath, bool stages) {
             monitor.stop();
             std::printf("    stage                       time (s)   largest RSS (MiB)\n");
             for (const auto& [stage, record] : monitor.records())
-                std::printf("    %2d %-24s %9.2f   %9.1f\n", stage, stageName(stage), record.seconds,
+                std::printf("    %2d %-24s %9.2f   %9.1f\n", stage, vtb::bench::stageName(stage), record.seconds,
                             record.largestResidentMiB);
             std::fflush(stdout);
         }
@@ -1031,7 +1004,7 @@ bool measurePlan(const BankPlan& plan, const std::string& name, const std::vecto
         return false;
     }
     const std::string directory = pattern;
-    ScopedDirectory cleanup(directory, options.keep);
+    vtb::bench::ScopedDirectory cleanup(directory, options.keep);
     std::printf("\n%s: %zu samples, %d instruments%s, %.1f MiB of WAV sample data, %.1f MiB of sample words,\n"
                 "  end address 0x%" PRIX64 ", directory %s%s\n",
                 name.c_str(), plan.samples.size(), plan.instruments,

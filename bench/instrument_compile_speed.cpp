@@ -19,6 +19,7 @@
 
 #include "compiler/CompileService.h"
 #include "compiler/loading/LoadingSession.h"
+#include "bench/ScopedDirectory.h"
 #include "bench/StagePoller.h"
 #include "bench/VariedInstrumentBank.h"
 
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = pattern;
+    const vtb::bench::ScopedDirectory cleanup(pattern, options.keep);
     vtb::bench::VariedBank bank;
     try {
         vtb::bench::VariedBankShape shape;
@@ -225,7 +227,5 @@ int main(int argc, char** argv) {
 
     if (options.keep)
         std::printf("kept in %s\n", root.c_str());
-    else
-        fs::remove_all(root);
     return compiled && compiler.ok ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 // Exit status: 0 when the full compilation succeeded and every abort stopped a running compilation with a
 // false result; 1 otherwise; 2 bad usage or a bank that could not be generated.
 
+#include "bench/ScopedDirectory.h"
 #include "bench/StagePoller.h"
 #include "include/vtblib.h"
 
@@ -416,38 +417,11 @@ std::optional<GeneratedBank> generateBank(const std::string& directory, const Op
     return bank;
 }
 
-const char* stageName(int stage) {
-    static const char* const names[] = {
-        "settings",    "cleanup, drumsets", "instrument entries", "instrument loading", "image, space",
-        "header room", "sample placement",  "sample checks, map", "instrument part",    "binary output, log",
-        "sizes"};
-    if (stage >= 0 && stage <= 10)
-        return names[stage];
-    return "outside the compile";
-}
-
 bool fileContains(const std::string& path, std::string_view text) {
     std::ifstream file(path, std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return content.find(text) != std::string::npos;
 }
-
-class ScopedDirectory {
-  public:
-    ScopedDirectory(std::string path, bool keep) : path_(std::move(path)), keep_(keep) {}
-    ~ScopedDirectory() {
-        if (keep_ || path_.empty())
-            return;
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScopedDirectory(const ScopedDirectory&) = delete;
-    ScopedDirectory& operator=(const ScopedDirectory&) = delete;
-
-  private:
-    std::string path_;
-    bool keep_;
-};
 
 // The full compilation: time per stage and peak memory. True when it succeeded.
 bool measureFullCompile(const GeneratedBank& bank, const std::string& base) {
@@ -466,7 +440,7 @@ bool measureFullCompile(const GeneratedBank& bank, const std::string& base) {
                 peakResidentMiB(), peakBefore);
     std::printf("Stage                       time (s)\n");
     for (const auto& [stage, record] : clock.records())
-        std::printf("%2d %-24s %9.3f\n", stage, stageName(stage), record.seconds);
+        std::printf("%2d %-24s %9.3f\n", stage, vtb::bench::stageName(stage), record.seconds);
     std::printf("(load after: %s)\n", loadText().c_str());
     return compiled && logOk;
 }
@@ -512,7 +486,7 @@ bool measureAbort(const GeneratedBank& bank, AbortMoment moment) {
     }
     const double stopSeconds = std::chrono::duration<double>(returned - sent).count();
     std::printf("abort %s: sent in stage %2d (%s), veltoCompile returned %s %.3f s later (load %s)\n", when,
-                stage, stageName(stage), compiled ? "TRUE" : "false", stopSeconds, loadText().c_str());
+                stage, vtb::bench::stageName(stage), compiled ? "TRUE" : "false", stopSeconds, loadText().c_str());
     return !compiled;
 }
 
@@ -532,7 +506,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string directory = pattern;
-    ScopedDirectory cleanup(directory, options.keep);
+    vtb::bench::ScopedDirectory cleanup(directory, options.keep);
 
     const auto generationStart = Clock::now();
     const std::optional<GeneratedBank> bank = generateBank(directory, options);
