@@ -90,9 +90,39 @@ bool keyBootsFromNand(std::string_view keyText) {
     return output && ((*output)[15] & 0x03) == 0;
 }
 
+// Only the low 16 bits of an address enter its counter block, so the keystream repeats every 0x10000
+// words: it is computed once per key and applied as a table.
 struct SampleEncryption::Cipher {
-    ContextPointer context;
+    std::vector<std::uint16_t> keystream;
 };
+
+namespace {
+
+constexpr std::size_t keystreamPeriod = 0x10000;
+
+std::optional<std::vector<std::uint16_t>> makeKeystream(const AesKey& key) {
+    ContextPointer context = makeContext(key);
+    if (!context)
+        return std::nullopt;
+    constexpr std::size_t groups = keystreamPeriod / 8;
+    std::vector<std::uint8_t> input(groups * 16);
+    for (std::size_t g = 0; g < groups; ++g) {
+        const AesBlock block = counterBlock(static_cast<std::uint32_t>(8 * g));
+        std::copy(block.begin(), block.end(), input.begin() + static_cast<std::ptrdiff_t>(g * 16));
+    }
+    std::vector<std::uint8_t> output(input.size());
+    if (!encryptBlocks(context.get(), input.data(), output.data(), groups))
+        return std::nullopt;
+    std::vector<std::uint16_t> keystream(keystreamPeriod);
+    for (std::size_t address = 0; address < keystreamPeriod; ++address) {
+        const std::uint8_t* stream = output.data() + (address / 8) * 16;
+        const std::size_t k = address & 7;
+        keystream[address] = static_cast<std::uint16_t>((stream[14 - 2 * k] << 8) | stream[15 - 2 * k]);
+    }
+    return keystream;
+}
+
+} // namespace
 
 SampleEncryption::SampleEncryption() = default;
 SampleEncryption::~SampleEncryption() = default;
@@ -105,11 +135,11 @@ bool SampleEncryption::setKey(std::string_view keyText) {
     const std::optional<AesKey> key = parseKey128(keyText);
     if (!key || std::all_of(key->begin(), key->end(), [](std::uint8_t byte) { return byte == 0; }))
         return false;
-    ContextPointer context = makeContext(*key);
-    if (!context)
+    std::optional<std::vector<std::uint16_t>> keystream = makeKeystream(*key);
+    if (!keystream)
         return false;
     cipher_ = std::make_unique<Cipher>();
-    cipher_->context = std::move(context);
+    cipher_->keystream = std::move(*keystream);
     enabled_ = true;
     return true;
 }
@@ -118,28 +148,15 @@ bool SampleEncryption::encryptWords(std::uint32_t firstWordAddress, std::uint16_
                                     std::size_t count) const {
     if (!enabled_ || !cipher_)
         return false;
-    if (count == 0)
-        return true;
-    // One counter block per group of 8 words; the run may start and end inside a group.
-    const std::uint64_t firstGroup = firstWordAddress & ~std::uint64_t{7};
-    const std::uint64_t endAddress = static_cast<std::uint64_t>(firstWordAddress) + count;
-    const std::size_t groups = static_cast<std::size_t>((endAddress - firstGroup + 7) / 8);
-    std::vector<std::uint8_t> input(groups * 16);
-    std::vector<std::uint8_t> output(groups * 16);
-    for (std::size_t g = 0; g < groups; ++g) {
-        const AesBlock block = counterBlock(static_cast<std::uint32_t>((firstGroup + 8 * g) & 0xFFFF));
-        std::copy(block.begin(), block.end(), input.begin() + static_cast<std::ptrdiff_t>(g * 16));
-    }
-    if (!encryptBlocks(cipher_->context.get(), input.data(), output.data(), groups))
-        return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t address = static_cast<std::uint64_t>(firstWordAddress) + i;
-        const std::size_t g = static_cast<std::size_t>((address - firstGroup) / 8);
-        const std::size_t k = static_cast<std::size_t>(address & 7);
-        const std::uint8_t* stream = output.data() + g * 16;
-        const std::uint16_t keyWord =
-            static_cast<std::uint16_t>((stream[14 - 2 * k] << 8) | stream[15 - 2 * k]);
-        words[i] ^= keyWord;
+    const std::uint16_t* keystream = cipher_->keystream.data();
+    std::size_t position = firstWordAddress & (keystreamPeriod - 1);
+    while (count > 0) {
+        const std::size_t run = std::min(count, keystreamPeriod - position);
+        for (std::size_t i = 0; i < run; ++i)
+            words[i] ^= keystream[position + i];
+        words += run;
+        count -= run;
+        position = 0;
     }
     return true;
 }
