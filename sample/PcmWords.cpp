@@ -1,5 +1,7 @@
 #include "sample/PcmWords.h"
 
+#include <cstring>
+
 namespace vtb {
 
 namespace {
@@ -67,6 +69,11 @@ std::int64_t pcmPeak(const std::uint8_t* data, std::size_t frames, const PcmLayo
 
 void pcmToWordBytes(const std::uint8_t* data, std::size_t frames, const PcmLayout& layout, int channel,
                     int shift, std::uint8_t* out) {
+    // Unshifted 16-bit mono data already is the chip's words in the same byte order.
+    if (layout.bytesPerSample == 2 && layout.channels == 1 && shift == 0) {
+        std::memcpy(out, data, 2 * frames);
+        return;
+    }
     convertAnyWidth(data, frames, layout, channel, shift, [out](std::size_t i, std::uint32_t value) {
         out[2 * i] = static_cast<std::uint8_t>(value >> 16);
         out[2 * i + 1] = static_cast<std::uint8_t>(value >> 24);

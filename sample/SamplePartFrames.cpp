@@ -149,9 +149,11 @@ std::optional<PcmLayout> SampleFrameStream::pcmLayout() const {
 }
 
 std::size_t SampleFrameStream::readPcm(std::int64_t firstFrame, std::size_t count, std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
-    if (!state_ || !state_->pcm || firstFrame < 0 || firstFrame >= frames())
+    // The buffer keeps its size between calls, so that resizing it does not clear it again each time.
+    if (!state_ || !state_->pcm || firstFrame < 0 || firstFrame >= frames()) {
+        bytes.clear();
         return 0;
+    }
     const std::size_t frameBytes = state_->pcm->frameBytes();
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), frames() - firstFrame));
     bytes.resize(wanted * frameBytes);

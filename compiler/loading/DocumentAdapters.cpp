@@ -155,11 +155,10 @@ int PoolSampleView::findSample(std::string_view path) const {
         separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
     const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
     const std::string base = documentDirectory(document_, loadedDirectory_);
-    // The path as spelled first: it needs no look at the file system when the case matches.
+    // The pool compares paths ignoring case, so the path as the document spells it finds the sample
+    // that the host file system would name with other capitals: no look at the files is needed.
     const std::string_view folder = directory.empty() ? std::string_view(base) : directory;
-    int index = pool_.findSample(joinPath(resolveDocumentPath(base, folder), name));
-    if (index < 0)
-        index = pool_.findSample(documentSampleFile(base, directory, name));
+    const int index = pool_.findSample(joinPath(resolveDocumentPath(base, folder), name));
     return index >= 0 ? index : pool_.findSample(path);
 }
 

@@ -57,11 +57,12 @@ std::int64_t EntrySamples::decodedPeak() {
 }
 
 std::size_t EntrySamples::next(std::size_t count, std::vector<std::uint8_t>& output) {
-    output.clear();
     const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(readable_ - position_, 0,
                                                                           static_cast<std::int64_t>(count)));
-    if (wanted == 0 || !positioned_)
+    if (wanted == 0 || !positioned_) {
+        output.clear();
         return 0;
+    }
     const bool sixteenBit = (code_ & sampleformat::output16) != 0;
     if (pcm_) {
         const std::uint8_t* stored = nullptr;
@@ -84,8 +85,10 @@ std::size_t EntrySamples::next(std::size_t count, std::vector<std::uint8_t>& out
         return got;
     }
     std::size_t got = stream_.read(wanted, frames_);
-    if (got == 0)
+    if (got == 0) {
+        output.clear();
         return 0;
+    }
     std::vector<std::int32_t>& samples = frames_[std::min(channel_, frames_.size() - 1)];
     if (shift_ > 0)
         for (std::int32_t& sample : samples)
