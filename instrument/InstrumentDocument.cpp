@@ -124,6 +124,7 @@ void InstrumentDocument::clearContent() {
 }
 
 void InstrumentDocument::resetToDefault(bool notifyCompiler) {
+    compilePending_ = false;
     clearContent();
     pugi::xml_node rootNode = root();
     const std::string target = compiler_ ? compiler_->targetFormat() : std::string();
@@ -205,6 +206,7 @@ pugi::xml_node InstrumentDocument::fxRack() const {
 }
 
 int InstrumentDocument::addLayer(int index) {
+    settleCompiler();
     pugi::xml_node rootNode = root();
     index = std::clamp(index, 0, layerCount());
     const pugi::xml_node before = elementChild(rootNode, index);
@@ -225,6 +227,7 @@ int InstrumentDocument::addLayer(int index) {
 }
 
 int InstrumentDocument::addSplit(std::string_view algorithm, int layerIndex, int startNote, int endNote) {
+    settleCompiler();
     pugi::xml_node layerNode = layer(layerIndex);
     if (!layerNode)
         return -1;
@@ -344,6 +347,7 @@ void InstrumentDocument::fillSplit(pugi::xml_node splitNode, std::string_view al
 }
 
 bool InstrumentDocument::removeLayer(int layerIndex) {
+    settleCompiler();
     pugi::xml_node layerNode = layer(layerIndex);
     if (!layerNode)
         return false;
@@ -365,6 +369,7 @@ bool InstrumentDocument::removeLayer(int layerIndex) {
 }
 
 bool InstrumentDocument::removeSplit(int layerIndex, int splitIndex) {
+    settleCompiler();
     pugi::xml_node splitNode = split(layerIndex, splitIndex);
     if (!splitNode)
         return false;
@@ -444,9 +449,17 @@ std::string InstrumentDocument::storeValue(pugi::xml_node node, std::string_view
                                            int splitIndex, int subIndex, std::string_view attribute,
                                            std::string_view value) {
     const std::string previous = attributeText(node, attribute);
+    // A root attribute that the compiler does not follow, written with the value it has, changes
+    // nothing that a compilation still pending would see.
+    const bool unchangedIgnoredValue = layerIndex == noIndex && element != "FXRack" && previous == value &&
+                                       compiler_ && !compiler_->followsInstrumentAttribute(element, attribute);
+    if (!unchangedIgnoredValue)
+        settleCompiler();
     std::string stored(value);
     setAttributeText(node, attribute, stored);
-    if (compiler_ && layerIndex == noIndex && element == "FXRack") {
+    if (compilePending_) {
+        // The pending compilation reads the value from the document.
+    } else if (compiler_ && layerIndex == noIndex && element == "FXRack") {
         compiler_->applyFxAttribute(noIndex, element, noIndex, attribute, stored);
     } else if (compiler_) {
         std::string corrected =
@@ -611,6 +624,7 @@ void InstrumentDocument::writeSplitValue(int layerIndex, int splitIndex, pugi::x
 void InstrumentDocument::rescaleCutOff(int layerIndex, int splitIndex, std::string_view oldType,
                                        std::string_view oldSlope, std::string_view newType,
                                        std::string_view newSlope) {
+    settleCompiler();
     const pugi::xml_node splitNode = split(layerIndex, splitIndex);
     if (splitNode)
         rescaleCutOffOf(splitNode, layerIndex, splitIndex, oldType, oldSlope, newType, newSlope);
@@ -646,6 +660,7 @@ int InstrumentDocument::loadDocument(pugi::xml_node element, std::string_view ta
     if (!upgradeDocument(element))
         return -1;
 
+    compilePending_ = false;
     clearContent();
     pugi::xml_node rootNode = root();
     for (pugi::xml_attribute attribute : element.attributes())
@@ -667,14 +682,29 @@ int InstrumentDocument::loadDocument(pugi::xml_node element, std::string_view ta
         if (compiler_->targetFormat().empty())
             compiler_->setTargetFormat(!targetFormat.empty() ? std::string(targetFormat)
                                                              : attributeText(rootNode, "TargetFormat"));
-        compiler_->compileDocument(*this);
+        if (deferCompilerOnLoad_)
+            compilePending_ = true;
+        else
+            compiler_->compileDocument(*this);
     }
     // An upgraded document no longer matches its file.
     modified_ = olderVersion;
     return 0;
 }
 
+void InstrumentDocument::settleCompiler() {
+    if (compilePending_)
+        compileNow();
+}
+
+void InstrumentDocument::compileNow() {
+    compilePending_ = false;
+    if (compiler_)
+        compiler_->compileDocument(*this);
+}
+
 void InstrumentDocument::simplifyKeyboardTables() {
+    settleCompiler();
     for (const pugi::xml_node layerNode : layerNodes(root()))
         for (const char* tag : layerTableElements)
             simplifyTable(firstChildNamed(layerNode, tag));
@@ -688,6 +718,7 @@ std::string InstrumentDocument::toXmlText() const {
 }
 
 bool InstrumentDocument::saveInstrument(const std::string& file, bool writeSize) {
+    settleCompiler();
     if (file.empty())
         return false;
     pugi::xml_node rootNode = root();

@@ -42,6 +42,17 @@ class InstrumentDocument {
     void linkSamplePool(InstrumentSampleLink* pool) { samplePool_ = pool; }
     void linkAdaptation(InstrumentAdaptation* adaptation) { adaptation_ = adaptation; }
     [[nodiscard]] InstrumentCompilerLink* compiler() const { return compiler_; }
+
+    // With deferral on, loadDocument leaves a linked compiler as it is, and the document gives it the
+    // loaded instrument only when it is first needed: before the document is changed (every change
+    // below settles first, and so must a caller about to edit the element tree directly) or when
+    // settleCompiler is called. A caller that compiles the whole document anyway once it has loaded
+    // and adapted it (compileNow) spares the compiler one translation of every instrument. A new
+    // content (resetToDefault, loadDocument) drops what was pending.
+    void deferCompilerOnLoad(bool defer) { deferCompilerOnLoad_ = defer; }
+    void settleCompiler();
+    // Gives a linked compiler the whole document as it stands now.
+    void compileNow();
     [[nodiscard]] InstrumentSampleLink* samplePool() const { return samplePool_; }
     [[nodiscard]] InstrumentAdaptation* adaptation() const { return adaptation_; }
 
@@ -176,6 +187,9 @@ class InstrumentDocument {
     mutable std::optional<Structure> snapshot_;
     pugi::xml_node currentSplit_;
     InstrumentCompilerLink* compiler_ = nullptr;
+    bool deferCompilerOnLoad_ = false;
+    // A deferred load has not reached the compiler yet.
+    bool compilePending_ = false;
     InstrumentSampleLink* samplePool_ = nullptr;
     InstrumentAdaptation* adaptation_ = nullptr;
     bool modified_ = false;

@@ -35,6 +35,14 @@ class InstrumentCompilerLink {
     // of a "ParametricEQ" band attribute, else noIndex. The rack's values are never corrected.
     virtual void applyFxAttribute(int slot, std::string_view element, int subIndex,
                                   std::string_view attribute, std::string_view value) = 0;
+    // Whether applyAttribute can change the compiled instrument or correct the value for an attribute of
+    // the root (or of its element `element`). A compiler that cannot tell says true.
+    [[nodiscard]] virtual bool followsInstrumentAttribute(std::string_view element,
+                                                          std::string_view attribute) const {
+        (void)element;
+        (void)attribute;
+        return true;
+    }
 };
 
 class InstrumentSampleLink {

@@ -139,6 +139,7 @@ class AdaptationRun {
             return;
         report_.tuningTableIgnored = 1;
         detail("Unsupported tuning table");
+        document_.settleCompiler();
         while (elementChildCount(table) > 2)
             table.remove_child(elementChild(table, 1));
         const auto setPoint = [this](int point, std::string_view key) {
@@ -158,6 +159,7 @@ class AdaptationRun {
         report_.insertEffectsIgnored = 1;
         detail("Unsupported insert FX: ignored\n");
         document_.setValue(noIndex, noIndex, "FXRack", noIndex, "Configuration", "Off");
+        document_.settleCompiler();
         while (pugi::xml_node slot = elementChild(rack, 0))
             rack.remove_child(slot);
     }

@@ -232,6 +232,10 @@ std::string InstrumentCompiler::applyAttribute(std::string_view element, int lay
     return corrected;
 }
 
+bool InstrumentCompiler::followsInstrumentAttribute(std::string_view element, std::string_view attribute) const {
+    return findRule(RuleScope::Instrument, withoutTrailingDigits(element), attribute) != nullptr;
+}
+
 std::string InstrumentCompiler::readAttribute(int layer, int split, std::string_view element, int subIndex,
                                               std::string_view attribute) {
     const std::lock_guard lock(mutex_);

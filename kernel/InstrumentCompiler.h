@@ -69,6 +69,9 @@ class InstrumentCompiler {
     // instrument, split < 0 the layer; subIndex is the index of a repeated child element, or noIndex.
     std::string applyAttribute(std::string_view element, int layer, int split, int subIndex,
                                std::string_view attribute, std::string_view value);
+    // Whether applyAttribute has a rule for an attribute of the instrument (layer < 0): without one the
+    // call changes nothing and corrects nothing.
+    [[nodiscard]] bool followsInstrumentAttribute(std::string_view element, std::string_view attribute) const;
 
     // The reverse of applyAttribute, for rebuilding the document of an instrument whose words were
     // loaded into the blocks: the text of one attribute as the blocks hold it, empty when the attribute

@@ -232,6 +232,10 @@ void CompilerLink::compileDocument(const InstrumentDocument& document) {
     replayRack(compiler_, document);
 }
 
+bool CompilerLink::followsInstrumentAttribute(std::string_view element, std::string_view attribute) const {
+    return compiler_.followsInstrumentAttribute(element, attribute);
+}
+
 std::string CompilerLink::applyAttribute(std::string_view element, int layer, int split, int subIndex,
                                          std::string_view attribute, std::string_view value) {
     return compiler_.applyAttribute(element, layer, split, subIndex, attribute, value);

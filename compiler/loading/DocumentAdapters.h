@@ -133,6 +133,8 @@ class CompilerLink final : public InstrumentCompilerLink {
                                              std::string_view attribute, std::string_view value) override;
     void applyFxAttribute(int slot, std::string_view element, int subIndex, std::string_view attribute,
                           std::string_view value) override;
+    [[nodiscard]] bool followsInstrumentAttribute(std::string_view element,
+                                                  std::string_view attribute) const override;
 
   private:
     InstrumentCompiler& compiler_;

@@ -60,6 +60,8 @@ LoadingSession::LoadingSession() {
     document.linkCompiler(&compilerLink_);
     document.linkSamplePool(&sampleLink_);
     document.linkAdaptation(&adaptation_);
+    // Every instrument loaded here is compiled whole once it is loaded and adapted (compileInstrument).
+    document.deferCompilerOnLoad(true);
 }
 
 void LoadingSession::beginCompilation(std::string_view targetKeyword) {
@@ -156,7 +158,7 @@ void LoadingSession::applyTuning(const TuningRecord& record) {
 }
 
 int LoadingSession::compileInstrument(std::vector<std::uint16_t>* destination, std::uint32_t baseAddress) {
-    compilerLink_.compileDocument(document);
+    document.compileNow();
     if (destination != nullptr)
         return writeCompiledInstrument(*destination, baseAddress);
     compiler.setBaseAddress(baseAddress & 0xFFFF);
