@@ -15,6 +15,18 @@ enum class PathKind { Missing, File, Directory, Other };
 [[nodiscard]] inline bool isDirectory(const std::string& path) { return pathKind(path) == PathKind::Directory; }
 
 [[nodiscard]] std::optional<std::uint64_t> fileSize(const std::string& path);
+
+// What tells one version of a regular file from another: its identity, size and modification time.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// Nothing when `path` is not a regular file.
+[[nodiscard]] std::optional<FileStamp> fileStamp(const std::string& path);
 // Bytes free for an unprivileged writer on the volume that holds `path`.
 [[nodiscard]] std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
 

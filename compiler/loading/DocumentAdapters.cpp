@@ -4,6 +4,7 @@
 #include "instrument/TargetAdaptation.h"
 #include "kernel/InstrumentCompiler.h"
 #include "kernel/TargetFormat.h"
+#include "platform/FileQueries.h"
 #include "platform/Paths.h"
 #include "platform/TextNumbers.h"
 #include "sample/LoopProcessing.h"
@@ -130,7 +131,19 @@ std::string PoolLoopLink::sampleFile(std::string_view samplePath, std::string_vi
 }
 
 std::int64_t PoolLoopLink::wavLength(std::string_view samplePath, std::string_view sampleName) {
-    return vtb::wavLength(sampleFile(samplePath, sampleName));
+    // Enough for the samples of many instruments; a bank with more starts over now and then.
+    constexpr std::size_t largestMemory = 4096;
+    const std::string file = sampleFile(samplePath, sampleName);
+    const std::optional<FileStamp> stamp = fileStamp(file);
+    if (!stamp)
+        return vtb::wavLength(file);
+    if (const auto known = lengths_.find(file); known != lengths_.end() && known->second.stamp == *stamp)
+        return known->second.length;
+    const std::int64_t length = vtb::wavLength(file);
+    if (lengths_.size() >= largestMemory)
+        lengths_.clear();
+    lengths_[file] = MeasuredLength{*stamp, length};
+    return length;
 }
 
 std::string PoolLoopLink::unwrapLoop(std::string_view samplePath, std::string_view sampleName, bool flip,

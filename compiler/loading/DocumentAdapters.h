@@ -6,11 +6,13 @@
 #include "instrument/InstrumentLinks.h"
 #include "kernel/InstrumentSource.h"
 #include "kernel/SamplePoolView.h"
+#include "platform/FileQueries.h"
 #include "sample/InstrumentSampleView.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vtb {
@@ -113,6 +115,13 @@ class PoolLoopLink final : public InstrumentLoopLink {
 
     const SamplePool& pool_;
     const InstrumentDocument& document_;
+    // wavLength of the files asked for, while each file stays the version measured: every instrument
+    // that plays a sample asks again, in loading and again in building the instrument part.
+    struct MeasuredLength {
+        FileStamp stamp;
+        std::int64_t length = 0;
+    };
+    std::unordered_map<std::string, MeasuredLength> lengths_;
     const std::string& loadedDirectory_;
 };
 

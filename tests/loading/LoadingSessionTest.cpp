@@ -194,6 +194,22 @@ TEST_F(LoadingSessionTest, SamplesEnterThePoolUnderTheirHostPath) {
     EXPECT_EQ(view.findSample("..\\samples\\Other.wav"), -1);
 }
 
+TEST_F(LoadingSessionTest, ASampleShortenedBetweenLoadsIsMeasuredAgain) {
+    // The split's loop ends at frame 99: within 200 frames, beyond 50 (a file without a loop counts 8
+    // frames more).
+    scratch.write("Lead.vti", test::instrumentXml(test::layerXml(test::sampleSplitXml(".", "Tone.wav"))));
+    const auto endPointNoted = [this] {
+        EXPECT_TRUE(session.loadInstrumentFile("Lead", scratch.path(), scratch.path(), false));
+        return session.conversionReport().details.find("End point goes beyond end of sample") !=
+               std::string::npos;
+    };
+    scratch.write("Tone.wav", test::silentPcm16Wav(200));
+    EXPECT_FALSE(endPointNoted());
+    EXPECT_FALSE(endPointNoted());
+    scratch.write("Tone.wav", test::silentPcm16Wav(50));
+    EXPECT_TRUE(endPointNoted());
+}
+
 TEST_F(LoadingSessionTest, PitchShiftOfASplitCountsRateTuningModulationAndKeys) {
     scratch.write(
         "Up.vti",
