@@ -187,6 +187,7 @@ int SamplePool::findSample(std::string_view path) const {
 void SamplePool::clear() {
     records_.clear();
     indexByPath_.clear();
+    ++generation_;
 }
 
 void SamplePool::resetUsage() {

@@ -58,6 +58,9 @@ public:
     // Index of the first record whose path equals `path` ignoring case (either separator), or -1.
     [[nodiscard]] int findSample(std::string_view path) const;
     [[nodiscard]] int size() const { return static_cast<int>(records_.size()); }
+    // Changes whenever clear() forgets the records, so that an index remembered earlier is known to be
+    // stale; records are otherwise only ever appended.
+    [[nodiscard]] std::uint64_t generation() const { return generation_; }
     // The record at `index`; the index must be valid.
     [[nodiscard]] const SampleRecord& record(int index) const { return *records_.at(static_cast<std::size_t>(index)); }
     [[nodiscard]] SampleRecord& record(int index) { return *records_.at(static_cast<std::size_t>(index)); }
@@ -92,6 +95,7 @@ private:
     std::vector<std::unique_ptr<SampleRecord>> records_;
     // Index of the first record of each path, folded as findSample compares paths.
     std::unordered_map<std::string, int> indexByPath_;
+    std::uint64_t generation_ = 0;
 };
 
 } // namespace vtb

@@ -168,11 +168,26 @@ int PoolSampleView::findSample(std::string_view path) const {
         separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
     const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
     const std::string base = documentDirectory(document_, loadedDirectory_);
+    // Enough for the samples of many instruments; a bank with more starts over now and then.
+    constexpr std::size_t largestMemory = 4096;
+    if (foundGeneration_ != pool_.generation() || found_.size() >= largestMemory) {
+        found_.clear();
+        foundGeneration_ = pool_.generation();
+    }
+    std::string key = base;
+    key += '\n';
+    key += path;
+    if (const auto known = found_.find(key); known != found_.end())
+        return known->second;
     // The pool compares paths ignoring case, so the path as the document spells it finds the sample
     // that the host file system would name with other capitals: no look at the files is needed.
     const std::string_view folder = directory.empty() ? std::string_view(base) : directory;
-    const int index = pool_.findSample(joinPath(resolveDocumentPath(base, folder), name));
-    return index >= 0 ? index : pool_.findSample(path);
+    int index = pool_.findSample(joinPath(resolveDocumentPath(base, folder), name));
+    if (index < 0)
+        index = pool_.findSample(path);
+    if (index >= 0)
+        found_.emplace(std::move(key), index);
+    return index;
 }
 
 int PoolSampleView::getSampleValue(int index, std::string_view key) const {

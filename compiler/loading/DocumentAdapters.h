@@ -81,6 +81,11 @@ class PoolSampleView final : public SamplePoolView {
     const SamplePool& pool_;
     const InstrumentDocument& document_;
     const std::string& loadedDirectory_;
+    // The samples found, by document directory and path as asked: the compiler asks for the sample of
+    // a split once for every parameter that depends on it. Only found samples are remembered (the pool
+    // only grows), and only for the pool generation they were found in.
+    mutable std::unordered_map<std::string, int> found_;
+    mutable std::uint64_t foundGeneration_ = 0;
 };
 
 // The pool as the document asks it for the sample bytes of an instrument (written as "Size").

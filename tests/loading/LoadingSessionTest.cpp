@@ -210,6 +210,24 @@ TEST_F(LoadingSessionTest, ASampleShortenedBetweenLoadsIsMeasuredAgain) {
     EXPECT_TRUE(endPointNoted());
 }
 
+TEST_F(LoadingSessionTest, ASampleFoundBeforeThePoolWasClearedIsLookedUpAgain) {
+    SamplePool pool;
+    const InstrumentDocument document;
+    const std::string directory = scratch.path();
+    const PoolSampleView view(pool, document, directory);
+    ASSERT_TRUE(pool.addSample(scratch.file("A.wav")));
+    ASSERT_TRUE(pool.addSample(scratch.file("B.wav")));
+    EXPECT_EQ(view.findSample("B.wav"), 1);
+    EXPECT_EQ(view.findSample("b.WAV"), 1);
+
+    pool.clear();
+    EXPECT_EQ(view.findSample("B.wav"), -1);
+    ASSERT_TRUE(pool.addSample(scratch.file("B.wav")));
+    ASSERT_TRUE(pool.addSample(scratch.file("A.wav")));
+    EXPECT_EQ(view.findSample("B.wav"), 0);
+    EXPECT_EQ(view.findSample("A.wav"), 1);
+}
+
 TEST_F(LoadingSessionTest, PitchShiftOfASplitCountsRateTuningModulationAndKeys) {
     scratch.write(
         "Up.vti",
