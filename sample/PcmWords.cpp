@@ -1,31 +1,56 @@
 #include "sample/PcmWords.h"
 
+#include <bit>
 #include <cstring>
 
 namespace vtb {
 
 namespace {
 
-// The Width-byte little-endian sample at `sample`, left-justified in 32 bits.
-template <int Width>
+// Four bytes as a little-endian number, in one load where the host is little-endian.
+inline std::uint32_t littleEndian32(const std::uint8_t* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    } else {
+        return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    }
+}
+
+// The Width-byte little-endian sample at `sample`, left-justified in 32 bits. With `ReadsPast` the byte
+// after a 3-byte sample may be read (it is shifted out), so that the sample takes one load; the last
+// sample of a buffer is read without.
+template <int Width, bool ReadsPast>
 inline std::uint32_t leftJustified(const std::uint8_t* sample) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < Width; ++i)
-        value |= static_cast<std::uint32_t>(sample[i]) << (8 * (4 - Width + i));
-    return value;
+    if constexpr (Width == 4 || (Width == 3 && ReadsPast)) {
+        return littleEndian32(sample) << (8 * (4 - Width));
+    } else {
+        std::uint32_t value = 0;
+        for (int i = 0; i < Width; ++i)
+            value |= static_cast<std::uint32_t>(sample[i]) << (8 * (4 - Width + i));
+        return value;
+    }
+}
+
+inline std::uint32_t magnitude(std::uint32_t sample) {
+    // Magnitudes up to 2^31 (of -2^31) fit in 32 unsigned bits.
+    const auto value = static_cast<std::int32_t>(sample);
+    return value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
 }
 
 template <int Width>
 std::int64_t peakOf(const std::uint8_t* data, std::size_t samples) {
-    // Magnitudes up to 2^31 (of -2^31) fit in 32 unsigned bits.
+    if (samples == 0)
+        return 0;
     std::uint32_t peak = 0;
-    for (std::size_t i = 0; i < samples; ++i) {
-        const auto value = static_cast<std::int32_t>(leftJustified<Width>(data + i * Width));
-        const std::uint32_t magnitude =
-            value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-        peak = magnitude > peak ? magnitude : peak;
+    for (std::size_t i = 0; i + 1 < samples; ++i) {
+        const std::uint32_t m = magnitude(leftJustified<Width, true>(data + i * Width));
+        peak = m > peak ? m : peak;
     }
-    return static_cast<std::int64_t>(peak);
+    const std::uint32_t last = magnitude(leftJustified<Width, false>(data + (samples - 1) * Width));
+    return static_cast<std::int64_t>(last > peak ? last : peak);
 }
 
 // Hands `store` each sample of the channel, left-justified and shifted within 32 bits. Mono data gets a
@@ -33,15 +58,18 @@ std::int64_t peakOf(const std::uint8_t* data, std::size_t samples) {
 template <int Width, typename Store>
 void convertChannel(const std::uint8_t* data, std::size_t frames, std::size_t channels, std::size_t channel,
                     int shift, Store store) {
-    const std::uint8_t* first = data + channel * Width;
-    if (channels == 1) {
-        for (std::size_t i = 0; i < frames; ++i)
-            store(i, leftJustified<Width>(first + i * Width) << shift);
+    if (frames == 0)
         return;
-    }
+    const std::uint8_t* first = data + channel * Width;
     const std::size_t stride = channels * Width;
-    for (std::size_t i = 0; i < frames; ++i)
-        store(i, leftJustified<Width>(first + i * stride) << shift);
+    if (channels == 1) {
+        for (std::size_t i = 0; i + 1 < frames; ++i)
+            store(i, leftJustified<Width, true>(first + i * Width) << shift);
+    } else {
+        for (std::size_t i = 0; i + 1 < frames; ++i)
+            store(i, leftJustified<Width, true>(first + i * stride) << shift);
+    }
+    store(frames - 1, leftJustified<Width, false>(first + (frames - 1) * stride) << shift);
 }
 
 template <typename Store>

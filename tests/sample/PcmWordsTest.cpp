@@ -62,6 +62,8 @@ TEST_P(PcmWordsTest, MatchesTheDecodedRoute) {
             channelFrames.push_back(static_cast<std::int32_t>(static_cast<std::int64_t>(justified) *
                                                               (std::int64_t{1} << pcm.shift)));
     }
+    // Exactly as long as the samples (a copy allocates no more), so that reading past them shows.
+    stored = std::vector<std::uint8_t>(stored);
     EXPECT_EQ(pcmPeak(stored.data(), frames, layout), peak);
 
     std::vector<std::uint8_t> expectedWords;
