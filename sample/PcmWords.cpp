@@ -1,5 +1,8 @@
 #include "sample/PcmWords.h"
 
+#include "sample/Pcm24Vector.h"
+
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -90,7 +93,11 @@ std::int64_t pcmPeak(const std::uint8_t* data, std::size_t frames, const PcmLayo
     const std::size_t samples = frames * static_cast<std::size_t>(layout.channels);
     switch (layout.bytesPerSample) {
     case 2: return peakOf<2>(data, samples);
-    case 3: return peakOf<3>(data, samples);
+    case 3: {
+        const PartialPeak head = pcm24PeakVector(data, samples);
+        const std::int64_t rest = peakOf<3>(data + 3 * head.done, samples - head.done);
+        return std::max<std::int64_t>(head.peak, rest);
+    }
     default: return peakOf<4>(data, samples);
     }
 }
@@ -101,6 +108,12 @@ void pcmToWordBytes(const std::uint8_t* data, std::size_t frames, const PcmLayou
     if (layout.bytesPerSample == 2 && layout.channels == 1 && shift == 0) {
         std::memcpy(out, data, 2 * frames);
         return;
+    }
+    if (layout.bytesPerSample == 3 && layout.channels == 1) {
+        const std::size_t done = pcm24MonoWordsVector(data, frames, shift, out);
+        data += 3 * done;
+        out += 2 * done;
+        frames -= done;
     }
     convertAnyWidth(data, frames, layout, channel, shift, [out](std::size_t i, std::uint32_t value) {
         out[2 * i] = static_cast<std::uint8_t>(value >> 16);

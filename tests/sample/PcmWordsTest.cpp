@@ -84,7 +84,8 @@ TEST_P(PcmWordsTest, MatchesTheDecodedRoute) {
 INSTANTIATE_TEST_SUITE_P(Layouts, PcmWordsTest,
                          ::testing::Values(PcmCase{2, 1, 0, 0}, PcmCase{2, 1, 0, 3}, PcmCase{2, 2, 1, 0},
                                            PcmCase{3, 1, 0, 0}, PcmCase{3, 1, 0, 7}, PcmCase{3, 2, 0, 2},
-                                           PcmCase{3, 2, 1, 30}, PcmCase{4, 1, 0, 0}, PcmCase{4, 2, 1, 5},
+                                           PcmCase{3, 2, 1, 30}, PcmCase{3, 1, 0, 30}, PcmCase{4, 1, 0, 0},
+                                           PcmCase{4, 2, 1, 5},
                                            PcmCase{3, 3, 2, 1}));
 
 } // namespace
