@@ -4,6 +4,10 @@
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -12,39 +16,44 @@
 namespace vtb {
 
 FileByteSource::FileByteSource(const std::string& path) {
-    // Only regular files: opening a pipe or a device could block or never end.
-    if (!isFile(path))
+    // Only regular files: reading a pipe or a device could block or never end. Opening does not wait
+    // for a writer, and what was opened is checked, not what the name named a moment before.
+    if (path.empty())
         return;
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr)
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
         return;
-    if (std::fseek(file_, 0, SEEK_END) != 0) {
-        std::fclose(file_);
-        file_ = nullptr;
-        return;
-    }
-    const long end = std::ftell(file_);
-    if (end < 0) {
-        std::fclose(file_);
-        file_ = nullptr;
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
         return;
     }
-    size_ = static_cast<std::uint64_t>(end);
+    descriptor_ = descriptor;
+    size_ = static_cast<std::uint64_t>(info.st_size);
 }
 
 FileByteSource::~FileByteSource() {
-    if (file_ != nullptr)
-        std::fclose(file_);
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
 }
 
 std::size_t FileByteSource::readAt(std::uint64_t offset, void* buffer, std::size_t count) {
-    if (file_ == nullptr || offset >= size_ || count == 0)
+    if (descriptor_ < 0 || offset >= size_ || count == 0)
         return 0;
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max()))
-        return 0;
-    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0)
-        return 0;
-    return std::fread(buffer, 1, count, file_);
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    bool failed = false;
+    if (count >= blockBytes)
+        return readBytesAt(descriptor_, offset, bytes, count, failed);
+    if (offset < blockOffset_ || offset + count > blockOffset_ + blockFill_) {
+        if (!block_)
+            block_ = std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes);
+        blockFill_ = readBytesAt(descriptor_, offset, block_.get(), blockBytes, failed);
+        blockOffset_ = offset;
+    }
+    const auto inBlock = static_cast<std::size_t>(blockOffset_ + blockFill_ - offset);
+    const std::size_t available = std::min(count, inBlock);
+    std::memcpy(bytes, block_.get() + (offset - blockOffset_), available);
+    return available;
 }
 
 std::size_t MemoryByteSource::readAt(std::uint64_t offset, void* buffer, std::size_t count) {

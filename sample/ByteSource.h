@@ -31,13 +31,19 @@ public:
     FileByteSource(const FileByteSource&) = delete;
     FileByteSource& operator=(const FileByteSource&) = delete;
 
-    [[nodiscard]] bool valid() const { return file_ != nullptr; }
+    [[nodiscard]] bool valid() const { return descriptor_ >= 0; }
     [[nodiscard]] std::uint64_t size() const override { return size_; }
     [[nodiscard]] std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
 
 private:
-    std::FILE* file_ = nullptr;
+    // Readers ask for headers and chunk tags a few bytes at a time: such reads are served from one block
+    // read at once; large reads go straight to the file.
+    static constexpr std::size_t blockBytes = 8192;
+    int descriptor_ = -1;
     std::uint64_t size_ = 0;
+    std::unique_ptr<std::uint8_t[]> block_;
+    std::uint64_t blockOffset_ = 0;
+    std::size_t blockFill_ = 0;
 };
 
 class MemoryByteSource final : public ByteSource {
