@@ -31,10 +31,13 @@ constexpr std::int64_t largestLoopFrame = std::numeric_limits<std::uint32_t>::ma
 
 // A source that passed the checks every operation starts with, open for reading.
 struct Source {
-    explicit Source(const std::string& sourcePath) : path(sourcePath), stream(sourcePath) {}
+    // The sampler chunk is read from the bytes before the frame stream takes them over: the file is
+    // opened once.
+    Source(const std::string& sourcePath, std::unique_ptr<ByteSource> bytes)
+        : path(sourcePath), sampler(bytes ? readWavSampler(*bytes) : std::nullopt), stream(std::move(bytes)) {}
     std::string path;
-    SampleFrameStream stream;
     std::optional<WavSampler> sampler;
+    SampleFrameStream stream;
 
     [[nodiscard]] std::int64_t length() const { return stream.frames(); }
     [[nodiscard]] bool hasLoop() const { return sampler && !sampler->loops.empty(); }
@@ -48,13 +51,12 @@ struct Source {
 std::unique_ptr<Source> openSource(const std::string& path) {
     if (path.empty() || !hasExtension(path, ".wav") || !isFile(path))
         return nullptr;
-    auto source = std::make_unique<Source>(path);
+    auto bytes = std::make_unique<FileByteSource>(path);
+    if (!bytes->valid())
+        return nullptr;
+    auto source = std::make_unique<Source>(path, std::move(bytes));
     if (!source->stream.valid() || source->bytesPerFrame() <= 0)
         return nullptr;
-    FileByteSource bytes(path);
-    if (!bytes.valid())
-        return nullptr;
-    source->sampler = readWavSampler(bytes);
     return source;
 }
 
