@@ -790,10 +790,17 @@ std::vector<const SamplePlan*> samplesToCheck(const BankPlan& plan) {
 
 // ---- Passes over the sample files ------------------------------------------------------------------
 
+// Writes out what earlier passes left in the page cache, outside the time measured, so that neither the
+// floor nor the compile pays for the other's writeback.
+void settleWrites() {
+    ::sync();
+}
+
 // The floor: reads every file once from start to end and writes the bytes into one file, as `cat` does.
 // The time taken, or nullopt on an error. The copy is removed afterwards (not timed).
 std::optional<double> copyOnce(const std::vector<std::string>& paths, const std::string& copyPath) {
     std::vector<char> buffer(1 << 20);
+    settleWrites();
     const auto start = Clock::now();
     FileWriter copy(copyPath);
     for (const std::string& path : paths) {
@@ -938,6 +945,7 @@ TableRow measureBank(const GeneratedBank& bank, const BankPlan& plan, const Bank
         floors.push_back(*floor);
         // The soundbank of the previous run is removed here, outside the time measured.
         std::filesystem::remove(base + ".bin");
+        settleWrites();
         const CompileRun compile = compileInChild(bankPath, options.stages);
         compiles.push_back(compile.seconds);
         row.peakResidentMiB = std::max(row.peakResidentMiB, compile.peakResidentMiB);
