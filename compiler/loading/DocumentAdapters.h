@@ -9,6 +9,7 @@
 #include "sample/InstrumentSampleView.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,8 +135,18 @@ class CompilerLink final : public InstrumentCompilerLink {
     void applyFxAttribute(int slot, std::string_view element, int subIndex, std::string_view attribute,
                           std::string_view value) override;
 
+    // Asked before each layer and each split of a replay (may be empty): true cuts the replay short, and
+    // the compiler then holds an incomplete instrument until the next replay.
+    void setStopPoll(std::function<bool()> poll) { stopPoll_ = std::move(poll); }
+    // Whether the poll cut the last replay short.
+    [[nodiscard]] bool cutShort() const { return cutShort_; }
+
   private:
+    [[nodiscard]] bool stopAsked();
+
     InstrumentCompiler& compiler_;
+    std::function<bool()> stopPoll_;
+    bool cutShort_ = false;
 };
 
 } // namespace vtb

@@ -155,8 +155,22 @@ void LoadingSession::applyTuning(const TuningRecord& record) {
     vtb::applyTuning(document, record);
 }
 
+LoadingSession::StopPollScope::StopPollScope(LoadingSession& session, std::function<bool()> poll)
+    : session_(session) {
+    session_.compilerLink_.setStopPoll(std::move(poll));
+}
+
+LoadingSession::StopPollScope::~StopPollScope() {
+    session_.compilerLink_.setStopPoll({});
+}
+
 int LoadingSession::compileInstrument(std::vector<std::uint16_t>* destination, std::uint32_t baseAddress) {
     compilerLink_.compileDocument(document);
+    if (compileStopped()) {
+        if (destination != nullptr)
+            destination->clear();
+        return 0;
+    }
     if (destination != nullptr)
         return writeCompiledInstrument(*destination, baseAddress);
     compiler.setBaseAddress(baseAddress & 0xFFFF);
@@ -174,6 +188,7 @@ int LoadingSession::writeCompiledInstrument(std::vector<std::uint16_t>& destinat
 
 int LoadingSession::loadInstruments(InstrumentRegistry& registry, const DirectoryList& directories,
                                     const LoadingRequest& request) {
+    const StopPollScope stopPoll(*this, request.stopRequested);
     const int entryCount = registry.count();
     const bool sndf = registry.targetId == targetSNDF;
     const std::string target = targetFormat();
@@ -191,7 +206,13 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
         }
 
         int words = 0;
-        entry.loaded = loadInstrumentFile(entry.name, directory, directory, false);
+        const bool loaded = loadInstrumentFile(entry.name, directory, directory, false);
+        if (loaded)
+            words = std::max(compileInstrument(nullptr, 0), 0);
+        // Cut short inside the instrument: the entry stays as an abort before it would have left it.
+        if (loaded && compileStopped())
+            return -1;
+        entry.loaded = loaded;
         if (!entry.loaded) {
             registry.loadErrors.push_back("'" + full + "' - Error while loading instrument .vti");
             // Why: the legacy file's import, or the VTI file that is there but cannot be used.
@@ -201,7 +222,6 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
         } else {
             for (const std::string& sample : unreadableSamples_)
                 registry.loadErrors.push_back(unreadableSampleError(full, sample));
-            words = std::max(compileInstrument(nullptr, 0), 0);
             if (std::string error = definitionSizeError(full, static_cast<std::uint64_t>(words));
                 !error.empty())
                 registry.loadErrors.push_back(std::move(error));

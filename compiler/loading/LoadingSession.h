@@ -35,7 +35,8 @@ struct LoadingRequest {
     bool detailed = false;
     // The job's progress value after each instrument entry.
     std::function<void(double)> progress;
-    // Polled after each instrument entry; true stops the loading with -1.
+    // Polled after each instrument entry and between the splits of its instrument; true stops the
+    // loading with -1, leaving an instrument it cut short unloaded.
     std::function<bool()> stopRequested;
 };
 
@@ -75,9 +76,26 @@ class LoadingSession {
     // Applies a tuning record to the loaded instrument.
     void applyTuning(const TuningRecord& record);
 
+    // For its lifetime, `poll` (may be empty) is asked between the splits of every instrument the session
+    // loads or compiles: true cuts that instrument's compilation short, and `compileStopped` then tells
+    // that the instrument is unusable.
+    class StopPollScope {
+      public:
+        StopPollScope(LoadingSession& session, std::function<bool()> poll);
+        ~StopPollScope();
+        StopPollScope(const StopPollScope&) = delete;
+        StopPollScope& operator=(const StopPollScope&) = delete;
+
+      private:
+        LoadingSession& session_;
+    };
+    // Whether the poll cut the last compilation of the loaded instrument short (after a load that failed,
+    // it may tell of an earlier instrument).
+    [[nodiscard]] bool compileStopped() const { return compilerLink_.cutShort(); }
+
     // Compiles the loaded instrument as a definition at `baseAddress` (its low 16 bits are what the
     // definition's pointers hold). Without a destination it only measures; with one the words are
-    // stored there. Returns the size in words.
+    // stored there. Returns the size in words (0 when the stop poll cut the compilation short).
     int compileInstrument(std::vector<std::uint16_t>* destination, std::uint32_t baseAddress);
     // Writes the instrument that compileInstrument compiled last again at another `baseAddress`, without
     // translating its document again: only the addresses in its words follow the new base. Valid while

@@ -23,20 +23,24 @@ using test::stagedWords;
 // compiled for, so a test can see where the second pass put it.
 class FakeCompiler : public DefinitionCompiler {
   public:
-    bool compileDefinition(const RegistryEntry& entry, std::uint32_t address,
-                           std::vector<std::uint16_t>& words) override {
+    DefinitionOutcome compileDefinition(const RegistryEntry& entry, std::uint32_t address,
+                                        std::vector<std::uint16_t>& words) override {
         if (missing.count(entry.name) != 0)
-            return false;
+            return DefinitionOutcome::notLoaded;
         const int call = ++calls[entry.name];
+        if (const auto stop = stopAtCall.find(entry.name); stop != stopAtCall.end() && stop->second == call)
+            return DefinitionOutcome::stopped;
         const std::size_t size =
             sizes[entry.name] + (growing.count(entry.name) != 0 && call % 2 == 0 ? 1 : 0);
         words.assign(size, static_cast<std::uint16_t>(address & 0xFFFF));
-        return true;
+        return DefinitionOutcome::compiled;
     }
 
     std::map<std::string, std::size_t> sizes;
     std::set<std::string> missing;
     std::set<std::string> growing;
+    // The call of an instrument's compilation that the abort cuts short.
+    std::map<std::string, int> stopAtCall;
     std::map<std::string, int> calls;
 };
 
@@ -233,6 +237,41 @@ TEST_F(InstrumentPartTest, AbortStopsBeforeTheNextEntry) {
     request.abortRequested = [] { return true; };
     EXPECT_EQ(build().code, -1);
     EXPECT_EQ(compiler.calls.size(), 0u);
+}
+
+// An abort that cuts an instrument's compilation short ends the build as an abort before that entry
+// does.
+TEST_F(InstrumentPartTest, AbortInsideAnEntryStopsAsBeforeIt) {
+    setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
+    RegistryEntry& first = instrument("first", 0x10);
+    RegistryEntry& cut = instrument("cut", 0x10);
+    RegistryEntry& last = instrument("last", 0x10);
+    compiler.stopAtCall["cut"] = 1;
+    const InstrumentPartResult result = build();
+    EXPECT_EQ(result.code, -1);
+    EXPECT_TRUE(result.pages.empty());
+    EXPECT_EQ(first.definitionAddress, 0x100200u);
+    EXPECT_EQ(cut.definitionAddress, 0u);
+    EXPECT_EQ(compiler.calls.count("last"), 0u);
+    EXPECT_EQ(last.definitionAddress, 0u);
+    EXPECT_TRUE(registry.loadErrors.empty());
+}
+
+// The same when it comes while a drum instrument is placed again beside its drumset.
+TEST_F(InstrumentPartTest, AbortWhileADrumInstrumentIsPlacedAgainStops) {
+    setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
+    RegistryEntry& kick = instrument("kick", 0x9000);
+    RegistryEntry& snare = instrument("snare", 0x6DFC);
+    ASSERT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
+    ASSERT_TRUE(bankMap.addDrumInstrument(kick, 36, -1));
+    ASSERT_TRUE(bankMap.addDrumInstrument(snare, 38, -1));
+    bankMap.closeDrumset();
+    RegistryEntry& kit = registry.registerDrumset(bankMap, "Kit", 0);
+    compiler.stopAtCall["kick"] = 3;
+    EXPECT_EQ(build().code, -1);
+    EXPECT_EQ(compiler.calls["kick"], 3);
+    EXPECT_EQ(kit.definitionAddress, 0u);
+    EXPECT_TRUE(registry.loadErrors.empty());
 }
 
 } // namespace
