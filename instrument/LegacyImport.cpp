@@ -129,6 +129,45 @@ void setChildCount(pugi::xml_node element, int count, std::initializer_list<cons
     }
 }
 
+// The points of a layer's keyboard tables as the compiler reads them back, each table read whole when a
+// point of it is first asked for: reading the points one by one would walk the layer's splits for each.
+class LayerTableReader {
+  public:
+    explicit LayerTableReader(InstrumentCompiler& compiler) : compiler_(compiler) {}
+
+    // The points of `element` ("KbdTable1".."KbdTable4") of `layer`, or null for any other element.
+    const std::vector<LayerTablePoint>* pointsOf(int layer, std::string_view element) {
+        const auto found = std::find(layerTableElements.begin(), layerTableElements.end(), element);
+        if (layer < 0 || found == layerTableElements.end())
+            return nullptr;
+        const auto number = static_cast<std::size_t>(found - layerTableElements.begin());
+        if (layer != layer_) {
+            layer_ = layer;
+            read_ = {};
+        }
+        if (!read_[number]) {
+            tables_[number] = compiler_.readLayerTable(layer, static_cast<int>(number) + 1);
+            read_[number] = true;
+        }
+        return &tables_[number];
+    }
+
+    // A point's "Key" or "Value"; empty past the table's last point, as the compiler reads it.
+    static std::string text(const std::vector<LayerTablePoint>& points, int index,
+                            std::string_view attribute) {
+        if (index < 0 || index >= static_cast<int>(points.size()))
+            return {};
+        const LayerTablePoint& point = points[static_cast<std::size_t>(index)];
+        return attribute == "Key" ? point.key : point.value;
+    }
+
+  private:
+    InstrumentCompiler& compiler_;
+    int layer_ = noIndex;
+    std::array<bool, keyboardTableCount> read_{};
+    std::array<std::vector<LayerTablePoint>, keyboardTableCount> tables_;
+};
+
 // The document's layers, splits, envelope segments and table points made to match the compiler's; every
 // attribute is then set as the compiler's blocks give it.
 void rebuildDocument(InstrumentDocument& document, InstrumentCompiler& compiler) {
@@ -156,14 +195,22 @@ void rebuildDocument(InstrumentDocument& document, InstrumentCompiler& compiler)
     }
 
     const pugi::xml_node rack = document.fxRack();
-    forEachAttributeElement(document.root(), [&compiler, rack](pugi::xml_node node,
-                                                               const std::string& element, int layer,
-                                                               int split, int subIndex) {
+    LayerTableReader tables(compiler);
+    forEachAttributeElement(document.root(), [&compiler, &tables, rack](pugi::xml_node node,
+                                                                        const std::string& element, int layer,
+                                                                        int split, int subIndex) {
         const bool inRack = rack && (node == rack || node.parent() == rack);
+        const std::vector<LayerTablePoint>* table =
+            split == noIndex && subIndex >= 0 ? tables.pointsOf(layer, element) : nullptr;
         for (pugi::xml_attribute attribute : node.attributes()) {
-            const std::string text =
-                inRack ? compiler.readFxAttribute(noIndex, element, subIndex, attribute.name())
-                       : compiler.readAttribute(layer, split, element, subIndex, attribute.name());
+            const std::string_view name = attribute.name();
+            std::string text;
+            if (table != nullptr && (name == "Key" || name == "Value"))
+                text = LayerTableReader::text(*table, subIndex, name);
+            else if (inRack)
+                text = compiler.readFxAttribute(noIndex, element, subIndex, name);
+            else
+                text = compiler.readAttribute(layer, split, element, subIndex, name);
             attribute.set_value(text.c_str());
         }
     });
