@@ -61,14 +61,14 @@ void readSampleHeader(const std::string& path, LegacySampleEntry& entry) {
         entry.unityNote = static_cast<int>(std::min<std::uint32_t>(metadata->unityNote, highestNote));
 }
 
-// Finds, converts and reads the sample files of the entries. False with `message` when one cannot be
-// used.
+// Finds, converts and reads the sample files of the entries. False with `report.message` when one
+// cannot be used; a ".smp" file that cannot be converted is only listed in `report.unusableSamples`.
 bool locateSamples(std::vector<LegacySampleEntry>& samples, const std::string& file, bool strict,
-                   const std::string& extraDirectory, std::string& message) {
+                   const std::string& extraDirectory, LegacyImportReport& report) {
     const std::string directory = directoryHoldingFile(file);
     for (LegacySampleEntry& entry : samples) {
         if (!isPlainSampleName(entry.fileName)) {
-            message = fmt::format(
+            report.message = fmt::format(
                 "'{}' - Legacy instrument names a sample file that is not a plain ASCII name", file);
             return false;
         }
@@ -76,8 +76,8 @@ bool locateSamples(std::vector<LegacySampleEntry>& samples, const std::string& f
         const std::string found = findSample(entry.fileName, directory, extraDirectory);
         if (found.empty()) {
             if (strict) {
-                message = fmt::format("'{}' - Sample file '{}' of the legacy instrument cannot be found",
-                                      file, entry.fileName);
+                report.message = fmt::format(
+                    "'{}' - Sample file '{}' of the legacy instrument cannot be found", file, entry.fileName);
                 return false;
             }
             continue;
@@ -88,7 +88,8 @@ bool locateSamples(std::vector<LegacySampleEntry>& samples, const std::string& f
         std::string wav = found;
         if (hasExtension(found, ".smp")) {
             // The WAV file made beside it is what the split plays from now on (an earlier one is reused).
-            (void)convertSmpToWav(found);
+            if (SmpConversion conversion = convertSmpToWav(found); conversion.result == 0)
+                report.unusableSamples.push_back({found, std::move(conversion.problem)});
             wav.replace(wav.size() - 3, 3, "wav");
         }
         readSampleHeader(wav, entry);
@@ -219,16 +220,16 @@ void rebuildDocument(InstrumentDocument& document, InstrumentCompiler& compiler)
 } // namespace
 
 bool readLegacyFile(InstrumentCompiler& compiler, const std::string& file, bool strict,
-                    const std::string& extraDirectory, LegacyFindings& findings, std::string& message) {
-    message.clear();
+                    const std::string& extraDirectory, LegacyFindings& findings, LegacyImportReport& report) {
+    report = {};
     const std::optional<std::string> bytes =
         file.empty() || !isFile(file) ? std::nullopt : readWholeFile(file);
     if (!bytes) {
-        message = fmt::format("'{}' - Legacy instrument file cannot be read", file);
+        report.message = fmt::format("'{}' - Legacy instrument file cannot be read", file);
         return false;
     }
     LegacyInstrumentFile content = parseLegacyInstrument(*bytes);
-    if (!locateSamples(content.samples, file, strict, extraDirectory, message))
+    if (!locateSamples(content.samples, file, strict, extraDirectory, report))
         return false;
 
     const TargetFormat format = hasExtension(file, ".sbi") ? TargetFormat::SNDB : TargetFormat::SNDA;
@@ -236,8 +237,9 @@ bool readLegacyFile(InstrumentCompiler& compiler, const std::string& file, bool 
     findings =
         decodeLegacyWords(compiler, format, content.words, content.samples, content.tableGroups, clipTable);
     if (findings.definitionsLeftOut > 0) {
-        message = fmt::format("'{}' - Legacy instrument has splits that do not fit in {} layers of {} splits",
-                              file, maximumLegacyLayers, maximumLegacySplitsPerLayer);
+        report.message =
+            fmt::format("'{}' - Legacy instrument has splits that do not fit in {} layers of {} splits", file,
+                        maximumLegacyLayers, maximumLegacySplitsPerLayer);
         return false;
     }
     return true;
@@ -245,16 +247,16 @@ bool readLegacyFile(InstrumentCompiler& compiler, const std::string& file, bool 
 
 bool importLegacyInstrument(InstrumentDocument& document, InstrumentCompiler& compiler,
                             TargetAdaptation& adaptation, const LegacyImportRequest& request,
-                            std::string& message) {
+                            LegacyImportReport& report) {
     LegacyFindings findings;
-    if (!readLegacyFile(compiler, request.file, request.strict, request.extraDirectory, findings, message))
+    if (!readLegacyFile(compiler, request.file, request.strict, request.extraDirectory, findings, report))
         return false;
     rebuildDocument(document, compiler);
     document.simplifyKeyboardTables();
 
     bool result = true;
     if (!resolveSamples(document, request.file, 0, request.extraDirectory) && request.strict) {
-        message =
+        report.message =
             fmt::format("'{}' - Not every sample file of the legacy instrument was found", request.file);
         result = false;
     }

@@ -134,11 +134,11 @@ TEST_F(LegacyImportTest, SaiSamplesAreFoundInTheExtraDirectoryOrTakenAsMissing) 
     LoadingSession other;
     other.beginCompilation("SNDA");
     TargetAdaptation adaptation;
-    std::string message;
+    LegacyImportReport report;
     EXPECT_FALSE(importLegacyInstrument(other.document, other.compiler, adaptation,
-                                        {legacy, true, scratch.file("extra"), ""}, message));
-    EXPECT_NE(message.find(legacy), std::string::npos) << message;
-    EXPECT_NE(message.find("GONE.wav"), std::string::npos) << message;
+                                        {legacy, true, scratch.file("extra"), ""}, report));
+    EXPECT_NE(report.message.find(legacy), std::string::npos) << report.message;
+    EXPECT_NE(report.message.find("GONE.wav"), std::string::npos) << report.message;
 }
 
 TEST_F(LegacyImportTest, ExistingVtiFileIsLoadedAndNeverOverwritten) {
@@ -154,8 +154,8 @@ TEST_F(LegacyImportTest, ExistingVtiFileIsLoadedAndNeverOverwritten) {
 // Reads a legacy file into `compiler`, made for `target`.
 void readInto(InstrumentCompiler& compiler, const char* target, const std::string& file, LegacyFindings& findings) {
     ASSERT_TRUE(compiler.setTargetFormat(target));
-    std::string message;
-    ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+    LegacyImportReport report;
+    ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, report)) << report.message;
 }
 
 // The findings of the decoding and the FM waveform the blocks keep, for the waveform pages and effect
@@ -279,10 +279,10 @@ TEST(LegacyImportScale, ThreeLayersOfSplitsGiveThePinnedDocument) {
     LoadingSession session;
     session.beginCompilation("SNDB");
     TargetAdaptation adaptation;
-    std::string message;
-    ASSERT_TRUE(importLegacyInstrument(session.document, session.compiler, adaptation, {file, false, "", ""},
-                                       message))
-        << message;
+    LegacyImportReport report;
+    ASSERT_TRUE(
+        importLegacyInstrument(session.document, session.compiler, adaptation, {file, false, "", ""}, report))
+        << report.message;
     ASSERT_EQ(session.document.layerCount(), 3);
     EXPECT_EQ(session.document.splitCount(0), maximumLegacySplitsPerLayer);
     EXPECT_EQ(session.document.splitCount(2), 10);
@@ -333,12 +333,12 @@ TEST(LegacyImportDamage, DamagedFilesImportWhatTheyHoldOrNameTheFile) {
         LoadingSession session;
         session.beginCompilation("SNDB");
         TargetAdaptation adaptation;
-        std::string message;
+        LegacyImportReport report;
         const bool imported = importLegacyInstrument(session.document, session.compiler, adaptation,
-                                                     {file, false, "", ""}, message);
-        EXPECT_EQ(imported, !item.refused) << message;
+                                                     {file, false, "", ""}, report);
+        EXPECT_EQ(imported, !item.refused) << report.message;
         if (!imported)
-            EXPECT_NE(message.find(file), std::string::npos) << message;
+            EXPECT_NE(report.message.find(file), std::string::npos) << report.message;
         else
             EXPECT_GE(session.compileInstrument(nullptr, 0), 0);
     }
@@ -350,10 +350,10 @@ TEST(LegacyImportDamage, MissingOrDirectoryPathIsRefused) {
     session.beginCompilation("SNDB");
     TargetAdaptation adaptation;
     for (const std::string& file : {std::string(), scratch.file("none.sbi"), scratch.path()}) {
-        std::string message;
+        LegacyImportReport report;
         EXPECT_FALSE(importLegacyInstrument(session.document, session.compiler, adaptation,
-                                            {file, false, "", ""}, message));
-        EXPECT_NE(message.find("'" + file + "'"), std::string::npos) << message;
+                                            {file, false, "", ""}, report));
+        EXPECT_NE(report.message.find("'" + file + "'"), std::string::npos) << report.message;
     }
 }
 
