@@ -62,6 +62,22 @@ class InstrumentPartTest : public ::testing::Test {
         return entry;
     }
 
+    struct Kit {
+        RegistryEntry& kick;
+        RegistryEntry& snare;
+        RegistryEntry& drumset;
+    };
+    // The drumset "Kit" on program 0 of a kick on key 36 and a snare on key 38 of these sizes.
+    Kit kickAndSnareKit(std::size_t kickSize, std::size_t snareSize) {
+        RegistryEntry& kick = instrument("kick", kickSize);
+        RegistryEntry& snare = instrument("snare", snareSize);
+        EXPECT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
+        EXPECT_TRUE(bankMap.addDrumInstrument(kick, 36, -1));
+        EXPECT_TRUE(bankMap.addDrumInstrument(snare, 38, -1));
+        bankMap.closeDrumset();
+        return {kick, snare, registry.registerDrumset(bankMap, "Kit", 0)};
+    }
+
     InstrumentPartResult build() { return buildInstrumentPart(image, registry, compiler, request); }
 
     MemoryImage image;
@@ -107,13 +123,7 @@ TEST_F(InstrumentPartTest, NameAreasAndEmptyDefinitions) {
 
 TEST_F(InstrumentPartTest, DrumsetFollowsItsInstrumentsOnTheirPage) {
     setUpImage(targetSNDF, 0x100000, 0x200000, 0x800000);
-    RegistryEntry& kick = instrument("kick", 0x10);
-    RegistryEntry& snare = instrument("snare", 0x10);
-    ASSERT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
-    ASSERT_TRUE(bankMap.addDrumInstrument(kick, 36, -1));
-    ASSERT_TRUE(bankMap.addDrumInstrument(snare, 38, -1));
-    bankMap.closeDrumset();
-    RegistryEntry& kit = registry.registerDrumset(bankMap, "Kit", 0);
+    RegistryEntry& kit = kickAndSnareKit(0x10, 0x10).drumset;
     ASSERT_EQ(build().code, 0);
     EXPECT_EQ(kit.definitionAddress, 0x100220u);
     EXPECT_EQ(stagedWords(image, 0x100220, 8),
@@ -122,13 +132,7 @@ TEST_F(InstrumentPartTest, DrumsetFollowsItsInstrumentsOnTheirPage) {
 
 TEST_F(InstrumentPartTest, InstrumentsOfADrumsetOnAnotherPageArePlacedAgainBesideIt) {
     setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
-    RegistryEntry& kick = instrument("kick", 0x9000);
-    RegistryEntry& snare = instrument("snare", 0x6DFC);
-    ASSERT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
-    ASSERT_TRUE(bankMap.addDrumInstrument(kick, 36, -1));
-    ASSERT_TRUE(bankMap.addDrumInstrument(snare, 38, -1));
-    bankMap.closeDrumset();
-    RegistryEntry& kit = registry.registerDrumset(bankMap, "Kit", 0);
+    const auto [kick, snare, kit] = kickAndSnareKit(0x9000, 0x6DFC);
     const InstrumentPartResult result = build();
     ASSERT_EQ(result.code, 0);
     // The drumset (8 words) does not fit behind the snare at 0x10FFFC: all three move to page 0x11.
@@ -260,13 +264,8 @@ TEST_F(InstrumentPartTest, AbortInsideAnEntryStopsAsBeforeIt) {
 // The same when it comes while a drum instrument is placed again beside its drumset.
 TEST_F(InstrumentPartTest, AbortWhileADrumInstrumentIsPlacedAgainStops) {
     setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
-    RegistryEntry& kick = instrument("kick", 0x9000);
-    RegistryEntry& snare = instrument("snare", 0x6DFC);
-    ASSERT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
-    ASSERT_TRUE(bankMap.addDrumInstrument(kick, 36, -1));
-    ASSERT_TRUE(bankMap.addDrumInstrument(snare, 38, -1));
-    bankMap.closeDrumset();
-    RegistryEntry& kit = registry.registerDrumset(bankMap, "Kit", 0);
+    // The drumset is too far from its instruments, which are placed again beside it (calls 3 and 4).
+    RegistryEntry& kit = kickAndSnareKit(0x9000, 0x6DFC).drumset;
     compiler.stopAtCall["kick"] = 3;
     EXPECT_EQ(build().code, -1);
     EXPECT_EQ(compiler.calls["kick"], 3);
