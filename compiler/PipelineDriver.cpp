@@ -79,10 +79,10 @@ class PipelineRun {
     // The issue log with the sample-path report after it.
     void writeIssueLog() {
         const std::string logPath = outputs().log();
-        if (!writeLog(diagnostics_, logPath, context_.beginTime)) {
+        if (!writeLog(diagnostics_, logPath, context_.beginTime) ||
+            !stages_.appendSamplePathReport(context_, logPath)) {
             job_.messages += "The log file " + logPath + " could not be written.\n";
         }
-        (void)stages_.appendSamplePathReport(context_, logPath);
     }
 
     // Writes the issue log and stops with `heading` followed by the log's text.

@@ -533,18 +533,15 @@ void ImageReader::readDrumset(const MappingRow& row, std::uint64_t rowOffset) {
 
 void ImageReader::readMap(std::string_view mapText) {
     account_.mapRead = true;
-    const MapTextContent content = parseMapText(mapText);
+    // The image's target says what unit the map's page column counts.
+    const int targetId =
+        account_.header && account_.header->target ? targetOf(*account_.header->target).id : targetSNDD;
+    const MapTextContent content = parseMapText(mapText, samplePageShift(targetId));
     for (const MapTextProblem& problem : content.problems)
         account_.mapProblems.push_back({problem.line, problem.reason});
     for (const ReadMapEntry& entry : content.entries) {
         const MapLineFields& fields = entry.fields;
-        std::uint64_t first = fields.address;
-        // The map reader takes the page column of a one-page map as pages of mapReadPageWords; the image's
-        // target says what unit the column counts.
-        if (account_.header && account_.header->target) {
-            const int pageShift = samplePageShift(targetOf(*account_.header->target).id);
-            first = (first / mapReadPageWords) << pageShift | first % mapReadPageWords;
-        }
+        const std::uint64_t first = fields.address;
         SampleRange range{fields.name, fields.dir, first,
                           first + static_cast<std::uint64_t>(std::max<std::int64_t>(fields.length, 1)) - 1,
                           fields.code};

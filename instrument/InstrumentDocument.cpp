@@ -166,6 +166,15 @@ const InstrumentDocument::LayoutIndex& InstrumentDocument::layoutIndex() const {
     return *layoutIndex_;
 }
 
+void InstrumentDocument::splitsChanged(int layerIndex) {
+    if (layoutIndex_) {
+        const auto at = static_cast<std::size_t>(layerIndex);
+        layoutIndex_->splits[at] = splitNodes(layoutIndex_->layers[at]);
+    }
+    if (snapshot_)
+        snapshot_.emplace();
+}
+
 int InstrumentDocument::layerCount() const {
     return static_cast<int>(layoutIndex().layers.size());
 }
@@ -282,7 +291,7 @@ int InstrumentDocument::addSplit(std::string_view algorithm, int layerIndex, int
     const pugi::xml_node before = elementChild(layerNode, position);
     pugi::xml_node splitNode =
         before ? layerNode.insert_child_before("Split", before) : layerNode.append_child("Split");
-    structureChanged();
+    splitsChanged(layerIndex);
     fillSplit(splitNode, algorithm, newStart, newEnd, attributeText(layerNode, "Trigger") == "Note off");
 
     // The selection keeps naming the same split.
@@ -387,7 +396,7 @@ bool InstrumentDocument::removeSplit(int layerIndex, int splitIndex) {
         }
     }
     layer(layerIndex).remove_child(splitNode);
-    structureChanged();
+    splitsChanged(layerIndex);
     modified_ = true;
     return true;
 }

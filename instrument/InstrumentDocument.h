@@ -145,7 +145,8 @@ class InstrumentDocument {
 
   private:
     // The layers and splits in document order, so that reaching one by index does not walk the tree.
-    // Built on first use; every operation that adds or removes a child of the root or of a layer drops it.
+    // Built on first use; every operation that adds or removes a child of the root drops it, one that
+    // adds or removes a child of a layer reads that layer's splits again.
     struct LayoutIndex {
         std::vector<pugi::xml_node> layers;
         std::vector<std::vector<pugi::xml_node>> splits;
@@ -156,6 +157,9 @@ class InstrumentDocument {
         if (snapshot_)
             snapshot_.emplace();
     }
+    // Layer `layerIndex` of the index gained or lost a child; the other layers are as they were, so an
+    // instrument built split by split is not walked whole for every split.
+    void splitsChanged(int layerIndex);
 
     void clearContent();
     pugi::xml_node newLayer(pugi::xml_node before);

@@ -61,14 +61,14 @@ void readSampleHeader(const std::string& path, LegacySampleEntry& entry) {
         entry.unityNote = static_cast<int>(std::min<std::uint32_t>(metadata->unityNote, highestNote));
 }
 
-// Finds, converts and reads the sample files of the entries. False with `message` when one cannot be
-// used.
+// Finds, converts and reads the sample files of the entries. False with `report.message` when one
+// cannot be used; a ".smp" file that cannot be converted is only listed in `report.unusableSamples`.
 bool locateSamples(std::vector<LegacySampleEntry>& samples, const std::string& file, bool strict,
-                   const std::string& extraDirectory, std::string& message) {
+                   const std::string& extraDirectory, LegacyImportReport& report) {
     const std::string directory = directoryHoldingFile(file);
     for (LegacySampleEntry& entry : samples) {
         if (!isPlainSampleName(entry.fileName)) {
-            message = fmt::format(
+            report.message = fmt::format(
                 "'{}' - Legacy instrument names a sample file that is not a plain ASCII name", file);
             return false;
         }
@@ -76,8 +76,8 @@ bool locateSamples(std::vector<LegacySampleEntry>& samples, const std::string& f
         const std::string found = findSample(entry.fileName, directory, extraDirectory);
         if (found.empty()) {
             if (strict) {
-                message = fmt::format("'{}' - Sample file '{}' of the legacy instrument cannot be found",
-                                      file, entry.fileName);
+                report.message = fmt::format(
+                    "'{}' - Sample file '{}' of the legacy instrument cannot be found", file, entry.fileName);
                 return false;
             }
             continue;
@@ -88,7 +88,8 @@ bool locateSamples(std::vector<LegacySampleEntry>& samples, const std::string& f
         std::string wav = found;
         if (hasExtension(found, ".smp")) {
             // The WAV file made beside it is what the split plays from now on (an earlier one is reused).
-            (void)convertSmpToWav(found);
+            if (SmpConversion conversion = convertSmpToWav(found); conversion.result == 0)
+                report.unusableSamples.push_back({found, std::move(conversion.problem)});
             wav.replace(wav.size() - 3, 3, "wav");
         }
         readSampleHeader(wav, entry);
@@ -129,6 +130,45 @@ void setChildCount(pugi::xml_node element, int count, std::initializer_list<cons
     }
 }
 
+// The points of a layer's keyboard tables as the compiler reads them back, each table read whole when a
+// point of it is first asked for: reading the points one by one would walk the layer's splits for each.
+class LayerTableReader {
+  public:
+    explicit LayerTableReader(InstrumentCompiler& compiler) : compiler_(compiler) {}
+
+    // The points of `element` ("KbdTable1".."KbdTable4") of `layer`, or null for any other element.
+    const std::vector<LayerTablePoint>* pointsOf(int layer, std::string_view element) {
+        const auto found = std::find(layerTableElements.begin(), layerTableElements.end(), element);
+        if (layer < 0 || found == layerTableElements.end())
+            return nullptr;
+        const auto number = static_cast<std::size_t>(found - layerTableElements.begin());
+        if (layer != layer_) {
+            layer_ = layer;
+            read_ = {};
+        }
+        if (!read_[number]) {
+            tables_[number] = compiler_.readLayerTable(layer, static_cast<int>(number) + 1);
+            read_[number] = true;
+        }
+        return &tables_[number];
+    }
+
+    // A point's "Key" or "Value"; empty past the table's last point, as the compiler reads it.
+    static std::string text(const std::vector<LayerTablePoint>& points, int index,
+                            std::string_view attribute) {
+        if (index < 0 || index >= static_cast<int>(points.size()))
+            return {};
+        const LayerTablePoint& point = points[static_cast<std::size_t>(index)];
+        return attribute == "Key" ? point.key : point.value;
+    }
+
+  private:
+    InstrumentCompiler& compiler_;
+    int layer_ = noIndex;
+    std::array<bool, keyboardTableCount> read_{};
+    std::array<std::vector<LayerTablePoint>, keyboardTableCount> tables_;
+};
+
 // The document's layers, splits, envelope segments and table points made to match the compiler's; every
 // attribute is then set as the compiler's blocks give it.
 void rebuildDocument(InstrumentDocument& document, InstrumentCompiler& compiler) {
@@ -156,14 +196,22 @@ void rebuildDocument(InstrumentDocument& document, InstrumentCompiler& compiler)
     }
 
     const pugi::xml_node rack = document.fxRack();
-    forEachAttributeElement(document.root(), [&compiler, rack](pugi::xml_node node,
-                                                               const std::string& element, int layer,
-                                                               int split, int subIndex) {
+    LayerTableReader tables(compiler);
+    forEachAttributeElement(document.root(), [&compiler, &tables, rack](pugi::xml_node node,
+                                                                        const std::string& element, int layer,
+                                                                        int split, int subIndex) {
         const bool inRack = rack && (node == rack || node.parent() == rack);
+        const std::vector<LayerTablePoint>* table =
+            split == noIndex && subIndex >= 0 ? tables.pointsOf(layer, element) : nullptr;
         for (pugi::xml_attribute attribute : node.attributes()) {
-            const std::string text =
-                inRack ? compiler.readFxAttribute(noIndex, element, subIndex, attribute.name())
-                       : compiler.readAttribute(layer, split, element, subIndex, attribute.name());
+            const std::string_view name = attribute.name();
+            std::string text;
+            if (table != nullptr && (name == "Key" || name == "Value"))
+                text = LayerTableReader::text(*table, subIndex, name);
+            else if (inRack)
+                text = compiler.readFxAttribute(noIndex, element, subIndex, name);
+            else
+                text = compiler.readAttribute(layer, split, element, subIndex, name);
             attribute.set_value(text.c_str());
         }
     });
@@ -172,16 +220,16 @@ void rebuildDocument(InstrumentDocument& document, InstrumentCompiler& compiler)
 } // namespace
 
 bool readLegacyFile(InstrumentCompiler& compiler, const std::string& file, bool strict,
-                    const std::string& extraDirectory, LegacyFindings& findings, std::string& message) {
-    message.clear();
+                    const std::string& extraDirectory, LegacyFindings& findings, LegacyImportReport& report) {
+    report = {};
     const std::optional<std::string> bytes =
         file.empty() || !isFile(file) ? std::nullopt : readWholeFile(file);
     if (!bytes) {
-        message = fmt::format("'{}' - Legacy instrument file cannot be read", file);
+        report.message = fmt::format("'{}' - Legacy instrument file cannot be read", file);
         return false;
     }
     LegacyInstrumentFile content = parseLegacyInstrument(*bytes);
-    if (!locateSamples(content.samples, file, strict, extraDirectory, message))
+    if (!locateSamples(content.samples, file, strict, extraDirectory, report))
         return false;
 
     const TargetFormat format = hasExtension(file, ".sbi") ? TargetFormat::SNDB : TargetFormat::SNDA;
@@ -189,8 +237,9 @@ bool readLegacyFile(InstrumentCompiler& compiler, const std::string& file, bool 
     findings =
         decodeLegacyWords(compiler, format, content.words, content.samples, content.tableGroups, clipTable);
     if (findings.definitionsLeftOut > 0) {
-        message = fmt::format("'{}' - Legacy instrument has splits that do not fit in {} layers of {} splits",
-                              file, maximumLegacyLayers, maximumLegacySplitsPerLayer);
+        report.message =
+            fmt::format("'{}' - Legacy instrument has splits that do not fit in {} layers of {} splits", file,
+                        maximumLegacyLayers, maximumLegacySplitsPerLayer);
         return false;
     }
     return true;
@@ -198,16 +247,16 @@ bool readLegacyFile(InstrumentCompiler& compiler, const std::string& file, bool 
 
 bool importLegacyInstrument(InstrumentDocument& document, InstrumentCompiler& compiler,
                             TargetAdaptation& adaptation, const LegacyImportRequest& request,
-                            std::string& message) {
+                            LegacyImportReport& report) {
     LegacyFindings findings;
-    if (!readLegacyFile(compiler, request.file, request.strict, request.extraDirectory, findings, message))
+    if (!readLegacyFile(compiler, request.file, request.strict, request.extraDirectory, findings, report))
         return false;
     rebuildDocument(document, compiler);
     document.simplifyKeyboardTables();
 
     bool result = true;
     if (!resolveSamples(document, request.file, 0, request.extraDirectory) && request.strict) {
-        message =
+        report.message =
             fmt::format("'{}' - Not every sample file of the legacy instrument was found", request.file);
         result = false;
     }

@@ -252,6 +252,13 @@ std::string InstrumentCompiler::readAttribute(int layer, int split, std::string_
     return match->read(ruleContext(), call);
 }
 
+std::vector<LayerTablePoint> InstrumentCompiler::readLayerTable(int layer, int number) {
+    const std::lock_guard lock(mutex_);
+    if (layer < 0 || layer >= static_cast<int>(state_.layers.size()))
+        return {};
+    return vtb::readLayerTable(ruleContext(), layer, number);
+}
+
 std::string InstrumentCompiler::readFxAttribute(int slot, std::string_view element, int subIndex,
                                                 std::string_view attribute) const {
     const std::lock_guard lock(mutex_);

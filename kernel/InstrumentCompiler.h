@@ -78,6 +78,10 @@ class InstrumentCompiler {
     // gets no value. The arguments address the attribute as for applyAttribute.
     [[nodiscard]] std::string readAttribute(int layer, int split, std::string_view element, int subIndex,
                                             std::string_view attribute);
+    // Every point of keyboard table `number` (1..4) of `layer`, as readAttribute reads the "Key" and
+    // "Value" of "KbdTable"number's points one by one, but in one walk of the layer's splits; empty when
+    // there is no such layer or table.
+    [[nodiscard]] std::vector<LayerTablePoint> readLayerTable(int layer, int number);
     // An attribute of the insert-effect rack read back (slot < 0 for the "FXRack" element itself):
     // instruments rebuilt from words have no rack.
     [[nodiscard]] std::string readFxAttribute(int slot, std::string_view element, int subIndex,

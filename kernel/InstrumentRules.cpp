@@ -340,30 +340,41 @@ std::string readAutoSampleVarGroup(const RuleContext& context, const AttributeCa
     return group == 0 ? "Off" : decimal(group);
 }
 
-// A point of a layer table: the layer's splits contribute the breakpoints of their table one split
-// after the other.
+// Calls visit(table) with table `number` (1..4) of each split of the layer that has one, in split order,
+// while visit returns true: a layer table holds the breakpoints of these tables one split after the other.
+template <typename Visit>
+void forEachSplitTable(const InstrumentState& state, int layer, int number, Visit visit) {
+    const std::string block = "Kbd(" + std::to_string(number - 1) + ")";
+    const int first = state.firstSplitOfLayer(layer);
+    const int count = state.layers[static_cast<std::size_t>(layer)]->getParameter("SplitNb");
+    for (int index = first; index < first + count && index < static_cast<int>(state.splitSets.size());
+         ++index)
+        if (const auto* table =
+                dynamic_cast<const Kbd*>(state.splitSets[static_cast<std::size_t>(index)]->block(block)))
+            if (!visit(*table))
+                return;
+}
+
+std::string tablePointText(const Kbd& table, int point, std::string_view attribute) {
+    if (attribute == "Key")
+        return decimal(table.getParameter("KLIS-Key" + std::to_string(point)));
+    return formatReadBackDouble(table.getParameter("KLIS-Value" + std::to_string(point)) / 127.0);
+}
+
 std::string readKeyboardTablePoint(const RuleContext& context, const AttributeCall& call) {
     if (call.elementNumber < 1 || call.elementNumber > 4 || call.subIndex < 0)
         return {};
-    const std::string block = "Kbd(" + std::to_string(call.elementNumber - 1) + ")";
-    const int first = context.state.firstSplitOfLayer(call.layer);
-    const int count = context.state.layer(call.layer).getParameter("SplitNb");
+    std::string text;
     int point = call.subIndex;
-    for (int index = first; index < first + count && index < static_cast<int>(context.state.splitSets.size());
-         ++index) {
-        const auto* table =
-            dynamic_cast<const Kbd*>(context.state.splitSets[static_cast<std::size_t>(index)]->block(block));
-        if (table == nullptr)
-            continue;
-        if (point >= table->countBreakpoints()) {
-            point -= table->countBreakpoints();
-            continue;
+    forEachSplitTable(context.state, call.layer, call.elementNumber, [&](const Kbd& table) {
+        if (point >= table.countBreakpoints()) {
+            point -= table.countBreakpoints();
+            return true;
         }
-        if (call.attribute == "Key")
-            return decimal(table->getParameter("KLIS-Key" + std::to_string(point)));
-        return formatReadBackDouble(table->getParameter("KLIS-Value" + std::to_string(point)) / 127.0);
-    }
-    return {};
+        text = tablePointText(table, point, call.attribute);
+        return false;
+    });
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -426,6 +437,18 @@ std::vector<RuleRow> instrumentRules() {
         {Split, "", "MaxVel", applyMaxVel},
         {Split, "", "RealTimeGroup", applyRealTimeGroup},
     };
+}
+
+std::vector<LayerTablePoint> readLayerTable(const RuleContext& context, int layer, int number) {
+    std::vector<LayerTablePoint> points;
+    if (number < 1 || number > 4)
+        return points;
+    forEachSplitTable(context.state, layer, number, [&points](const Kbd& table) {
+        for (int point = 0; point < table.countBreakpoints(); ++point)
+            points.push_back({tablePointText(table, point, "Key"), tablePointText(table, point, "Value")});
+        return true;
+    });
+    return points;
 }
 
 std::vector<ReverseRow> instrumentReverseRules() {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace vtb {
 namespace {
@@ -202,13 +203,23 @@ void adjustSplit(SplitParameterSet& set, std::string_view algorithm, TargetForma
         setParameter(set, "SplitHeader", "MYNb", ownMixerBlocks);
 }
 
-void bindSample(SplitParameterSet& set, int definition, std::span<const LegacySampleEntry> samples,
-                LegacyFindings& findings) {
-    const auto sample =
-        std::find_if(samples.begin(), samples.end(), [definition](const LegacySampleEntry& entry) {
-            return entry.splitNumber == definition;
-        });
-    if (sample == samples.end())
+// The first entry of each split number, as a search from the start finds it.
+template <typename Entry>
+std::unordered_map<int, const Entry*> firstOfEachSplit(std::span<const Entry> entries) {
+    std::unordered_map<int, const Entry*> first;
+    for (const Entry& entry : entries)
+        first.emplace(entry.splitNumber, &entry);
+    return first;
+}
+
+template <typename Entry>
+const Entry* entryOfSplit(const std::unordered_map<int, const Entry*>& entries, int definition) {
+    const auto found = entries.find(definition);
+    return found == entries.end() ? nullptr : found->second;
+}
+
+void bindSample(SplitParameterSet& set, const LegacySampleEntry* sample, LegacyFindings& findings) {
+    if (sample == nullptr)
         return;
     set.sampleName = sample->fileName;
     // A ".smp" sample has been converted into a WAV file beside it, which the split now plays.
@@ -239,12 +250,9 @@ void storeBreakpoints(SplitParameterSet& set, const std::string& block,
 
 // The split's tables from its group in the file; the tables the file does not give are flat zero over
 // the split's keys, so that every layer table the document rebuilds runs through the keys in order.
-void storeTables(SplitParameterSet& set, int definition, std::span<const LegacyTableGroup> groups,
-                 int firstKey, int lastKey, const KeyboardTableClip& clip) {
-    const auto group =
-        std::find_if(groups.begin(), groups.end(),
-                     [definition](const LegacyTableGroup& entry) { return entry.splitNumber == definition; });
-    const std::size_t given = group == groups.end() ? 0 : group->tables.size();
+void storeTables(SplitParameterSet& set, const LegacyTableGroup* group, int firstKey, int lastKey,
+                 const KeyboardTableClip& clip) {
+    const std::size_t given = group == nullptr ? 0 : group->tables.size();
     for (std::size_t number = 0; number < tableBlocks; ++number) {
         const std::string block = "Kbd(" + std::to_string(number) + ")";
         if (set.block(block) == nullptr)
@@ -273,6 +281,8 @@ LegacyFindings decodeLegacyWords(InstrumentCompiler& compiler, TargetFormat form
         ++findings.definitionsLeftOut;
     if (findings.definitionsLeftOut > 0)
         return findings;
+    const auto samplesBySplit = firstOfEachSplit(samples);
+    const auto tablesBySplit = firstOfEachSplit(tables);
 
     for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
         if (layer >= compiler.layerCount())
@@ -303,8 +313,8 @@ LegacyFindings decodeLegacyWords(InstrumentCompiler& compiler, TargetFormat form
             loadBlocks(reader, set, header, algorithm == "FM", firstKey, lastKey);
             adjustSplit(set, algorithm, format, compiler.targetFormat(), ownMixerBlocks, findings);
             if (algorithm == "Sample")
-                bindSample(set, definition.index, samples, findings);
-            storeTables(set, definition.index, tables, firstKey, lastKey, clip);
+                bindSample(set, entryOfSplit(samplesBySplit, definition.index), findings);
+            storeTables(set, entryOfSplit(tablesBySplit, definition.index), firstKey, lastKey, clip);
             set.dirty = true;
         }
     }

@@ -106,6 +106,15 @@ struct ReverseRow {
                                              std::string_view name);
 [[nodiscard]] std::string readTargetLfoAmount(const RuleContext& context, const kernelObject& target);
 
+// A point of a layer's keyboard table as the reverse translation reads its "Key" and "Value".
+struct LayerTablePoint {
+    std::string key;
+    std::string value;
+};
+// Every point of table `number` (1..4) of `layer` (which exists), in one walk of the layer's splits
+// (InstrumentRules.cpp).
+[[nodiscard]] std::vector<LayerTablePoint> readLayerTable(const RuleContext& context, int layer, int number);
+
 // The rule groups' rows (each defined in its group's file).
 [[nodiscard]] std::vector<RuleRow> instrumentRules(); // InstrumentRules.cpp: instrument, layer, split
 [[nodiscard]] std::vector<RuleRow> modulationRules(); // ModulationRules.cpp: envelopes, LFOs

@@ -1,20 +1,20 @@
 #include "platform/ReportFile.h"
 
 #include "platform/FileQueries.h"
+#include "platform/ReplacingFile.h"
 
-#include <cstdio>
+#include <optional>
 
 namespace vtb {
 namespace {
 
-bool writeBytes(const std::string& path, std::string_view text, const char* mode) {
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (file == nullptr)
-        return false;
+// Writes `before` and then `text` with CR LF line ends into a file beside `path`, and renames it to
+// `path` when both are complete.
+bool replaceFile(const std::string& path, std::string_view before, std::string_view text) {
+    ReplacingFile file(path);
     const std::string bytes = toCrLf(text);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return file.open() && file.write(before.data(), before.size()) &&
+           file.write(bytes.data(), bytes.size()) && file.commit();
 }
 
 } // namespace
@@ -31,11 +31,16 @@ std::string toCrLf(std::string_view text) {
 }
 
 bool writeReportFile(const std::string& path, std::string_view text) {
-    if (!deleteFileIfPresent(path))
-        return false;
-    return writeBytes(path, text, "wb");
+    return deleteFileIfPresent(path) && replaceFile(path, {}, text);
 }
 
-bool appendReportFile(const std::string& path, std::string_view text) { return writeBytes(path, text, "ab"); }
+bool appendReportFile(const std::string& path, std::string_view text) {
+    // The file is written again with the text after it: appending in place would leave it cut short
+    // when the disk fills.
+    std::optional<std::string> existing = std::string();
+    if (pathKind(path) != PathKind::Missing)
+        existing = readWholeFile(path);
+    return existing && replaceFile(path, *existing, text);
+}
 
 } // namespace vtb

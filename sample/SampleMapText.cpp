@@ -325,6 +325,9 @@ ParsedLine parseLine(std::string_view line) {
     return parseEntryLine(line, isPackage);
 }
 
+// The page unit of a map of several pages whose largest start fits none of the page sizes below.
+constexpr std::uint64_t unrecomputedPageWords = 0x1000000;
+
 // The page size of a map that lists several pages, from the largest start; 0 keeps the addresses.
 std::uint64_t pageSizeFor(std::uint32_t largestStart) {
     if (largestStart <= 0xFFFF)
@@ -434,7 +437,7 @@ std::string mapEntryLine(const MapLineFields& entry, int pageShift, std::size_t 
     return std::string(packagePrefix) + scrambled + "\n";
 }
 
-MapTextContent parseMapText(std::string_view text) {
+MapTextContent parseMapText(std::string_view text, int pageShift) {
     MapTextContent content;
     struct Placement {
         std::uint32_t page;
@@ -466,12 +469,16 @@ MapTextContent parseMapText(std::string_view text) {
         pages.insert(placement.page);
         largestStart = std::max(largestStart, placement.start);
     }
-    const std::uint64_t pageSize = pages.size() > 1 ? pageSizeFor(largestStart) : 0;
+    // A map of one page names it in the writer's unit; one of several pages says its unit through its
+    // starts, or keeps pages of 2^24 words.
+    const std::uint64_t writtenPageSize = std::uint64_t{1} << pageShift;
+    const std::uint64_t pageSize = pages.size() > 1 ? pageSizeFor(largestStart) : writtenPageSize;
     std::vector<ReadMapEntry> inRange;
     for (std::size_t i = 0; i < content.entries.size(); ++i) {
         ReadMapEntry& entry = content.entries[i];
         const std::uint64_t page = placements[i].page;
-        entry.fields.address = page * (pageSize != 0 ? pageSize : mapReadPageWords) + placements[i].start;
+        entry.fields.address =
+            page * (pageSize != 0 ? pageSize : unrecomputedPageWords) + placements[i].start;
         if (entry.fields.address + static_cast<std::uint64_t>(entry.fields.length) > addressLimit) {
             addProblem(content, entry.line,
                        fmt::format("page 0x{:X} and start 0x{:X} put the sample data beyond the 32-bit word "

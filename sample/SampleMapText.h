@@ -56,9 +56,6 @@ struct MapTextProblem {
     std::string reason;
 };
 
-// The page unit the reader gives the page column of a map that names only one page.
-inline constexpr std::uint64_t mapReadPageWords = 0x1000000;
-
 struct MapTextContent {
     std::vector<ReadMapEntry> entries;
     // The first problems found (at most maxMapProblemsKept); problemCount counts them all.
@@ -68,9 +65,11 @@ struct MapTextContent {
 
 inline constexpr std::size_t maxMapProblemsKept = 20;
 
-// Reads every line of a map's text. Entries keep the order of their lines; their addresses are final
-// (64K-word and larger pages recomputed when the map uses more than one page). Entries whose data
-// overlaps other data in the same byte lane, or lies beyond the 32-bit word address range, are problems.
-[[nodiscard]] MapTextContent parseMapText(std::string_view text);
+// Reads every line of a map's text. Entries keep the order of their lines; their addresses are final:
+// the page column of a map that names one page counts pages of 2^pageShift words (the writer's unit for
+// the target the map is read for, samplePageShift), and the pages of a map that names several are
+// recomputed from its largest start (64K-word and larger pages). Entries whose data overlaps other data
+// in the same byte lane, or lies beyond the 32-bit word address range, are problems.
+[[nodiscard]] MapTextContent parseMapText(std::string_view text, int pageShift);
 
 } // namespace vtb

@@ -5,6 +5,8 @@
 #include "platform/Paths.h"
 #include "sample/WavWriter.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -36,14 +38,25 @@ bool endsWithSmp(std::string_view path) {
 
 } // namespace
 
-bool writeSmpAsWav(std::string_view smp, const WavWriter::Sink& sink) {
+std::string smpLayoutProblem(std::string_view smp) {
     if (smp.size() < smpSamplesOffset)
+        return fmt::format("it holds {} bytes, fewer than its header of {}", smp.size(), smpSamplesOffset);
+    const std::uint64_t sampleCount =
+        getU32LE(reinterpret_cast<const unsigned char*>(smp.data()) + smpCountOffset);
+    if (smp.size() >= smpSamplesOffset + 2 * sampleCount + smpTrailerSize)
+        return {};
+    const std::size_t held = smp.size() >= smpSamplesOffset + smpTrailerSize
+                                 ? (smp.size() - smpSamplesOffset - smpTrailerSize) / 2
+                                 : 0;
+    return fmt::format("it claims {} samples but holds {}", sampleCount, held);
+}
+
+bool writeSmpAsWav(std::string_view smp, const WavWriter::Sink& sink) {
+    if (!smpLayoutProblem(smp).empty())
         return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(smp.data());
     const std::uint64_t sampleCount = getU32LE(bytes + smpCountOffset);
     const std::uint64_t dataBytes = 2 * sampleCount;
-    if (smp.size() < smpSamplesOffset + dataBytes + smpTrailerSize)
-        return false;
     const unsigned char* trailer = bytes + smpSamplesOffset + dataBytes;
     const std::uint32_t loopStart = getU32LE(trailer + trailerLoopStart);
     const std::uint32_t loopEnd = getU32LE(trailer + trailerLoopEnd);
@@ -78,35 +91,29 @@ bool writeSmpAsWav(std::string_view smp, const WavWriter::Sink& sink) {
     return written && writer.finish();
 }
 
-int convertSmpToWav(const std::string& path) {
+SmpConversion convertSmpToWav(const std::string& path) {
     if (path.empty() || isDirectory(path) || !endsWithSmp(path))
-        return 0;
+        return {0, "it is not a .SMP file"};
     const std::string wavPath = path.substr(0, path.size() - 3) + "wav";
     if (pathKind(wavPath) != PathKind::Missing)
-        return 2;
+        return {2, {}};
 
     const std::optional<std::string> input = readWholeFile(path);
     if (!input)
-        return 0;
-    std::ofstream output;
-    bool opened = false;
-    // The output file is made only once the bytes are known to hold what they declare.
-    const bool written = writeSmpAsWav(*input, [&](const char* bytes, std::size_t count) {
-        if (!opened) {
-            output.open(wavPath, std::ios::binary | std::ios::trunc);
-            opened = true;
-        }
-        output.write(bytes, static_cast<std::streamsize>(count));
-        return static_cast<bool>(output);
-    });
-    if (!opened)
-        return 0;
+        return {0, "the file cannot be opened"};
+    if (std::string problem = smpLayoutProblem(*input); !problem.empty())
+        return {0, std::move(problem)};
+    std::ofstream output(wavPath, std::ios::binary | std::ios::trunc);
+    const bool written = output && writeSmpAsWav(*input, [&output](const char* bytes, std::size_t count) {
+                             output.write(bytes, static_cast<std::streamsize>(count));
+                             return static_cast<bool>(output);
+                         });
     output.close();
     if (!written || !output) {
         (void)deleteFileIfPresent(wavPath);
-        return 0;
+        return {0, "its WAV file '" + wavPath + "' cannot be written"};
     }
-    return 1;
+    return {1, {}};
 }
 
 } // namespace vtb

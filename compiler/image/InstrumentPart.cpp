@@ -19,7 +19,7 @@ namespace vtb {
 
 namespace {
 
-enum class Placement { Placed, NotLoaded, Grew, NoRoom, NoPage, WriteError };
+enum class Placement { Placed, NotLoaded, Grew, NoRoom, NoPage, WriteError, Stopped };
 
 struct Fill {
     std::size_t block;
@@ -60,6 +60,10 @@ class Builder {
                 placement = placeDrumset(entry);
             } else {
                 placement = placeInstrument(entry);
+            }
+            if (placement == Placement::Stopped) {
+                result.code = -1;
+                return result;
             }
             if (placement == Placement::NoRoom) {
                 reportNoRoom(i);
@@ -180,6 +184,19 @@ class Builder {
         placedLength_[&entry] = length;
     }
 
+    // The placement a definition compiler's outcome leads to: Placed when it compiled.
+    static Placement placementOf(DefinitionOutcome outcome) {
+        switch (outcome) {
+        case DefinitionOutcome::compiled:
+            return Placement::Placed;
+        case DefinitionOutcome::notLoaded:
+            return Placement::NotLoaded;
+        case DefinitionOutcome::stopped:
+            return Placement::Stopped;
+        }
+        return Placement::NotLoaded;
+    }
+
     // First pass: measure the definition where it would start; second pass: compile it where it goes.
     Placement placeInstrument(RegistryEntry& entry) {
         const std::size_t nameLength = nameWords(entry);
@@ -187,8 +204,11 @@ class Builder {
         if (!candidate)
             return (needed_ = nameLength + 1), Placement::NoRoom;
         std::vector<std::uint16_t> words;
-        if (!compiler_.compileDefinition(entry, static_cast<std::uint32_t>(*candidate + nameLength), words))
-            return Placement::NotLoaded;
+        const auto candidateAddress = static_cast<std::uint32_t>(*candidate + nameLength);
+        if (const Placement measuring =
+                placementOf(compiler_.compileDefinition(entry, candidateAddress, words));
+            measuring != Placement::Placed)
+            return measuring;
         const bool empty = words.empty();
         if (empty)
             words = emptyInstrumentDefinition(registry_.targetId);
@@ -202,8 +222,10 @@ class Builder {
         const std::uint64_t definitionAddress = location->address + nameLength;
         if (!empty) {
             words.clear();
-            if (!compiler_.compileDefinition(entry, static_cast<std::uint32_t>(definitionAddress), words))
-                return Placement::NotLoaded;
+            const auto address = static_cast<std::uint32_t>(definitionAddress);
+            if (const Placement compiling = placementOf(compiler_.compileDefinition(entry, address, words));
+                compiling != Placement::Placed)
+                return compiling;
             if (words.empty())
                 words = emptyInstrumentDefinition(registry_.targetId);
             if (words.size() > measured) {
@@ -267,7 +289,8 @@ class Builder {
                     continue;
                 const Placement placement = placeInstrument(*member);
                 if (placement != Placement::Placed)
-                    return placement == Placement::NoRoom || placement == Placement::WriteError
+                    return placement == Placement::NoRoom || placement == Placement::WriteError ||
+                                   placement == Placement::Stopped
                                ? placement
                                : Placement::NotLoaded;
             }

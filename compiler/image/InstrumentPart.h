@@ -24,6 +24,14 @@ inline constexpr std::uint64_t parameterPageWords = 0x10000;
 // Largest page table the instrument part may fill, and the table's size per target family.
 inline constexpr std::size_t pageListLimit = 128;
 
+enum class DefinitionOutcome {
+    compiled,
+    // The instrument cannot be loaded.
+    notLoaded,
+    // The abort poll cut the compilation short: the build stops as it does between entries.
+    stopped,
+};
+
 // What the instrument part needs from the instrument compiler: the words of one instrument's
 // definition.
 class DefinitionCompiler {
@@ -31,15 +39,17 @@ class DefinitionCompiler {
     virtual ~DefinitionCompiler() = default;
     // Reads the entry's instrument again, applies its tuning record and compiles it as a definition that
     // starts at `definitionAddress`; `words` receives the definition (empty for an instrument that
-    // compiles to nothing). False when the instrument cannot be loaded.
-    [[nodiscard]] virtual bool compileDefinition(const RegistryEntry& entry, std::uint32_t definitionAddress,
-                                                 std::vector<std::uint16_t>& words) = 0;
+    // compiles to nothing).
+    [[nodiscard]] virtual DefinitionOutcome compileDefinition(const RegistryEntry& entry,
+                                                              std::uint32_t definitionAddress,
+                                                              std::vector<std::uint16_t>& words) = 0;
 };
 
 struct InstrumentPartRequest {
     // First word after the MIDI mapping table.
     std::uint64_t firstAddress = 0;
-    // Polled before each entry; true stops the build with -1.
+    // Polled before each entry; true stops the build with -1. The definition compiler polls it inside an
+    // entry, to the same end.
     std::function<bool()> abortRequested;
     // Called after each entry with the job's progress value (band 4 of 5).
     std::function<void(double)> progress;

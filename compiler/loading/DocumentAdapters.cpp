@@ -216,12 +216,21 @@ void CompilerLink::clear() {
     compiler_.reset();
 }
 
+bool CompilerLink::stopAsked() {
+    if (!cutShort_ && stopPoll_ && stopPoll_())
+        cutShort_ = true;
+    return cutShort_;
+}
+
 void CompilerLink::compileDocument(const InstrumentDocument& document) {
     // The replay only reads the document.
     const InstrumentDocument::StructureSnapshot structure(document);
+    cutShort_ = false;
     compiler_.reset();
     const int layers = document.layerCount();
     for (int layer = 0; layer < layers; ++layer) {
+        if (stopAsked())
+            return;
         compiler_.addLayer(layer);
         for (int split = 0; split < document.splitCount(layer); ++split) {
             compiler_.addSplit(layer, split, document.getValue(layer, split, "", noIndex, "Algorithm"),
@@ -238,10 +247,15 @@ void CompilerLink::compileDocument(const InstrumentDocument& document) {
         if (index < layers) {
             const int layer = index;
             const int splits = document.splitCount(layer);
+            // A layer's attributes may route the envelopes of every split.
+            if (stopAsked())
+                return;
             replayAttributes(compiler_, child, "", layer, noIndex, noIndex);
             int position = 0;
             for (pugi::xml_node item = elementChild(child, 0); item; item = nextElement(item), ++position) {
                 if (position < splits) {
+                    if (stopAsked())
+                        return;
                     replayAttributes(compiler_, item, "", layer, position, noIndex);
                     for (pugi::xml_node element = elementChild(item, 0); element;
                          element = nextElement(element))

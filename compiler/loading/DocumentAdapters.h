@@ -10,6 +10,7 @@
 #include "sample/InstrumentSampleView.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -150,8 +151,18 @@ class CompilerLink final : public InstrumentCompilerLink {
     [[nodiscard]] bool followsInstrumentAttribute(std::string_view element,
                                                   std::string_view attribute) const override;
 
+    // Asked before each layer and each split of a replay (may be empty): true cuts the replay short, and
+    // the compiler then holds an incomplete instrument until the next replay.
+    void setStopPoll(std::function<bool()> poll) { stopPoll_ = std::move(poll); }
+    // Whether the poll cut the last replay short.
+    [[nodiscard]] bool cutShort() const { return cutShort_; }
+
   private:
+    [[nodiscard]] bool stopAsked();
+
     InstrumentCompiler& compiler_;
+    std::function<bool()> stopPoll_;
+    bool cutShort_ = false;
 };
 
 } // namespace vtb

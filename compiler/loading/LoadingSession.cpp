@@ -50,8 +50,10 @@ std::string definitionSizeError(const std::string& file, std::uint64_t words) {
            ") - Not allowed! Reduce layer or split";
 }
 
-std::string unreadableSampleError(const std::string& file, const std::string& sampleFile) {
-    return "'" + sampleFile + "' - Sample file of instrument '" + file + "' cannot be read";
+std::string unreadableSampleError(const std::string& file, const UnusableSample& sample) {
+    const std::string error =
+        "'" + sample.file + "' - Sample file of instrument '" + file + "' cannot be read";
+    return sample.reason.empty() ? error : error + ": " + sample.reason;
 }
 
 LoadingSession::LoadingSession() {
@@ -107,8 +109,10 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
         if (!isFile(legacy))
             continue;
         lastLoadWasLegacy_ = true;
-        if (importLegacy(legacy, savedFile, legacyDirectory)) {
+        std::vector<UnusableSample> unconverted;
+        if (importLegacy(legacy, savedFile, legacyDirectory, unconverted)) {
             registerSamples();
+            unreadableSamples_.insert(unreadableSamples_.end(), unconverted.begin(), unconverted.end());
             return true;
         }
     }
@@ -116,14 +120,21 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
 }
 
 bool LoadingSession::importLegacy(const std::string& legacyFile, const std::string& vtiFile,
-                                  const std::string& extraDirectory) {
+                                  const std::string& extraDirectory,
+                                  std::vector<UnusableSample>& unusableSamples) {
     const LegacyImportRequest request{legacyFile, false, extraDirectory, ""};
-    if (!importLegacyInstrument(document, compiler, adaptation_, request, lastLoadMessage_))
+    LegacyImportReport report;
+    const bool imported = importLegacyInstrument(document, compiler, adaptation_, request, report);
+    lastLoadMessage_ = std::move(report.message);
+    if (!imported)
         return false;
+    unusableSamples = std::move(report.unusableSamples);
     loadedDirectory_ = directoryHoldingFile(legacyFile);
     document.selectSplit(0, 0);
-    // Later compilations load this file instead of importing the legacy one again.
-    if (!vtiFile.empty() && !document.saveInstrument(vtiFile, true))
+    // Later compilations load this file instead of importing the legacy one again; not while a sample
+    // could not be converted, so that the next compilation converts the repaired file or says why again
+    // instead of finding only a missing WAV file.
+    if (!vtiFile.empty() && unusableSamples.empty() && !document.saveInstrument(vtiFile, true))
         lastLoadMessage_ = fmt::format("'{}' - The imported instrument could not be saved", vtiFile);
     return true;
 }
@@ -146,9 +157,9 @@ void LoadingSession::registerSamples() {
             const std::string file = sampleView_.samplePath(layer, split);
             // The pool keeps no record of such a file, so nothing later would tell of it.
             if (!pool.addSample(file, SamplePool::splitUsage(sampleView_, layer, split)) &&
-                std::find(unreadableSamples_.begin(), unreadableSamples_.end(), file) ==
-                    unreadableSamples_.end())
-                unreadableSamples_.push_back(file);
+                std::none_of(unreadableSamples_.begin(), unreadableSamples_.end(),
+                             [&file](const UnusableSample& sample) { return sample.file == file; }))
+                unreadableSamples_.push_back({file, {}});
         }
     }
 }
@@ -157,8 +168,22 @@ void LoadingSession::applyTuning(const TuningRecord& record) {
     vtb::applyTuning(document, record);
 }
 
+LoadingSession::StopPollScope::StopPollScope(LoadingSession& session, std::function<bool()> poll)
+    : session_(session) {
+    session_.compilerLink_.setStopPoll(std::move(poll));
+}
+
+LoadingSession::StopPollScope::~StopPollScope() {
+    session_.compilerLink_.setStopPoll({});
+}
+
 int LoadingSession::compileInstrument(std::vector<std::uint16_t>* destination, std::uint32_t baseAddress) {
     document.compileNow();
+    if (compileStopped()) {
+        if (destination != nullptr)
+            destination->clear();
+        return 0;
+    }
     if (destination != nullptr)
         return writeCompiledInstrument(*destination, baseAddress);
     compiler.setBaseAddress(baseAddress & 0xFFFF);
@@ -176,6 +201,7 @@ int LoadingSession::writeCompiledInstrument(std::vector<std::uint16_t>& destinat
 
 int LoadingSession::loadInstruments(InstrumentRegistry& registry, const DirectoryList& directories,
                                     const LoadingRequest& request) {
+    const StopPollScope stopPoll(*this, request.stopRequested);
     const int entryCount = registry.count();
     const bool sndf = registry.targetId == targetSNDF;
     const std::string target = targetFormat();
@@ -193,7 +219,13 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
         }
 
         int words = 0;
-        entry.loaded = loadInstrumentFile(entry.name, directory, directory, false);
+        const bool loaded = loadInstrumentFile(entry.name, directory, directory, false);
+        if (loaded)
+            words = std::max(compileInstrument(nullptr, 0), 0);
+        // Cut short inside the instrument: the entry stays as an abort before it would have left it.
+        if (loaded && compileStopped())
+            return -1;
+        entry.loaded = loaded;
         if (!entry.loaded) {
             registry.loadErrors.push_back("'" + full + "' - Error while loading instrument .vti");
             // Why: the legacy file's import, or the VTI file that is there but cannot be used.
@@ -201,9 +233,8 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
             if (explained && !lastLoadMessage_.empty())
                 registry.loadErrors.push_back(lastLoadMessage_);
         } else {
-            for (const std::string& sample : unreadableSamples_)
+            for (const UnusableSample& sample : unreadableSamples_)
                 registry.loadErrors.push_back(unreadableSampleError(full, sample));
-            words = std::max(compileInstrument(nullptr, 0), 0);
             if (std::string error = definitionSizeError(full, static_cast<std::uint64_t>(words));
                 !error.empty())
                 registry.loadErrors.push_back(std::move(error));

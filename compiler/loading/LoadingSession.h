@@ -4,9 +4,10 @@
 // instruments with their sizes and page estimates.
 
 #include "compiler/loading/DocumentAdapters.h"
-#include "instrument/TargetAdaptation.h"
 #include "compiler/record/CompilationRecord.h"
 #include "instrument/InstrumentDocument.h"
+#include "instrument/LegacyImport.h"
+#include "instrument/TargetAdaptation.h"
 #include "kernel/InstrumentCompiler.h"
 #include "sample/SamplePool.h"
 
@@ -35,7 +36,8 @@ struct LoadingRequest {
     bool detailed = false;
     // The job's progress value after each instrument entry.
     std::function<void(double)> progress;
-    // Polled after each instrument entry; true stops the loading with -1.
+    // Polled after each instrument entry and between the splits of its instrument; true stops the
+    // loading with -1, leaving an instrument it cut short unloaded.
     std::function<bool()> stopRequested;
 };
 
@@ -70,15 +72,33 @@ class LoadingSession {
     // file that exists but that no sample reader accepts is not entered; it is listed in
     // `unreadableSamples` instead.
     void registerSamples();
-    // Sample files of the instrument last loaded that could not be read.
-    [[nodiscard]] const std::vector<std::string>& unreadableSamples() const { return unreadableSamples_; }
+    // Sample files of the instrument last loaded that could not be read: those no reader accepts, and
+    // the ".smp" files of a legacy import that could not be converted (with why).
+    [[nodiscard]] const std::vector<UnusableSample>& unreadableSamples() const { return unreadableSamples_; }
 
     // Applies a tuning record to the loaded instrument.
     void applyTuning(const TuningRecord& record);
 
+    // For its lifetime, `poll` (may be empty) is asked between the splits of every instrument the session
+    // loads or compiles: true cuts that instrument's compilation short, and `compileStopped` then tells
+    // that the instrument is unusable.
+    class StopPollScope {
+      public:
+        StopPollScope(LoadingSession& session, std::function<bool()> poll);
+        ~StopPollScope();
+        StopPollScope(const StopPollScope&) = delete;
+        StopPollScope& operator=(const StopPollScope&) = delete;
+
+      private:
+        LoadingSession& session_;
+    };
+    // Whether the poll cut the last compilation of the loaded instrument short (after a load that failed,
+    // it may tell of an earlier instrument).
+    [[nodiscard]] bool compileStopped() const { return compilerLink_.cutShort(); }
+
     // Compiles the loaded instrument as a definition at `baseAddress` (its low 16 bits are what the
     // definition's pointers hold). Without a destination it only measures; with one the words are
-    // stored there. Returns the size in words.
+    // stored there. Returns the size in words (0 when the stop poll cut the compilation short).
     int compileInstrument(std::vector<std::uint16_t>* destination, std::uint32_t baseAddress);
     // Writes the instrument that compileInstrument compiled last again at another `baseAddress`, without
     // translating its document again: only the addresses in its words follow the new base. Valid while
@@ -101,10 +121,11 @@ class LoadingSession {
     [[nodiscard]] const std::string& loadedDirectory() const { return loadedDirectory_; }
 
   private:
-    // Imports `legacyFile` into the document and saves it as `vtiFile` (unless that is empty); false when
-    // the import fails.
+    // Imports `legacyFile` into the document and saves it as `vtiFile` (unless that is empty, or a sample
+    // could not be converted: `unusableSamples` then lists it); false when the import fails.
     [[nodiscard]] bool importLegacy(const std::string& legacyFile, const std::string& vtiFile,
-                                    const std::string& extraDirectory);
+                                    const std::string& extraDirectory,
+                                    std::vector<UnusableSample>& unusableSamples);
     // The directories the record keeps for the splits' samples: the host directories the files are
     // found in, as the sample part names them, rather than the texts the document holds.
     void recordHostSampleDirectories(InstrumentSummary& summary) const;
@@ -118,14 +139,15 @@ class LoadingSession {
     TargetAdaptation adaptation_{&loopLink_};
     std::string lastLoadMessage_;
     bool lastLoadWasLegacy_ = false;
-    std::vector<std::string> unreadableSamples_;
+    std::vector<UnusableSample> unreadableSamples_;
 };
 
 // Whether a directory is a sound package (its path ends with ".spk", ignoring case).
 [[nodiscard]] bool isSoundPackage(std::string_view directory);
 
-// The load error of a sample file of instrument `file` (directory and name) that no reader accepts.
-[[nodiscard]] std::string unreadableSampleError(const std::string& file, const std::string& sampleFile);
+// The load error of a sample file of instrument `file` (directory and name) that cannot be read, with
+// the reason when there is one.
+[[nodiscard]] std::string unreadableSampleError(const std::string& file, const UnusableSample& sample);
 
 // The load error of an instrument definition larger than the chip can address, or empty when `words`
 // is within the limit. `file` names the instrument (directory and name).

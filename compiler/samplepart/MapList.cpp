@@ -79,7 +79,7 @@ bool MapList::writeMap(const std::string& path, int targetId) const {
     return file.open() && file.write(text.data(), text.size()) && file.commit();
 }
 
-MapReadResult MapList::readMap(const std::string& path) {
+MapReadResult MapList::readMap(const std::string& path, int targetId) {
     MapReadResult result;
     if (path.empty() || isDirectory(path))
         return result;
@@ -94,12 +94,12 @@ MapReadResult MapList::readMap(const std::string& path) {
         result.problems.push_back("Map file '" + path + "' cannot be read.");
         return result;
     }
-    return readMapText(*text, path);
+    return readMapText(*text, path, targetId);
 }
 
-MapReadResult MapList::readMapText(std::string_view text, const std::string& path) {
+MapReadResult MapList::readMapText(std::string_view text, const std::string& path, int targetId) {
     MapReadResult result;
-    const MapTextContent content = parseMapText(text);
+    const MapTextContent content = parseMapText(text, samplePageShift(targetId));
     for (const MapTextProblem& problem : content.problems)
         result.problems.push_back(lineProblem(path, problem.line, problem.reason));
     const int unlisted = content.problemCount - static_cast<int>(content.problems.size());

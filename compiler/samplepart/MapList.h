@@ -62,11 +62,11 @@ class MapList {
     // Writes the map file for `targetId` (replacing an existing one); false when it cannot be written.
     [[nodiscard]] bool writeMap(const std::string& path, int targetId) const;
 
-    // Reads a map file into the list. A path that is empty or names a directory reads nothing. Lines
-    // that cannot be read are reported and add nothing.
-    [[nodiscard]] MapReadResult readMap(const std::string& path);
+    // Reads a map file for `targetId` (the unit of its page column) into the list. A path that is empty
+    // or names a directory reads nothing. Lines that cannot be read are reported and add nothing.
+    [[nodiscard]] MapReadResult readMap(const std::string& path, int targetId);
     // The same from a map's text in memory; `path` names it in the messages.
-    [[nodiscard]] MapReadResult readMapText(std::string_view text, const std::string& path);
+    [[nodiscard]] MapReadResult readMapText(std::string_view text, const std::string& path, int targetId);
 
     // The word ranges the entries take, in address order; on SNDF each begins one word earlier (the last
     // word of the sample's prefix).

@@ -62,7 +62,7 @@ void SamplePartStages::writeMissingSamples(const PipelineContext&, const std::st
 
 StageResult SamplePartStages::readSampleMap(PipelineContext& context) {
     const CompileSettings& settings = context.settings;
-    const MapReadResult read = session_.mapList.readMap(settings.mapFile);
+    const MapReadResult read = session_.mapList.readMap(settings.mapFile, settings.targetId);
     for (const std::string& problem : read.problems)
         context.diagnostics.issues.add(problem);
     if (!read.ok())

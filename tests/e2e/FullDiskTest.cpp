@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,60 @@ TEST_F(FullDiskTest, WritesThatFailLeaveNoSoundbankAndNoPartialFile) {
     // With room to spare the same bank builds.
     EXPECT_EQ(compileWithFileLimit(RLIM_INFINITY), 1);
     EXPECT_TRUE(outputExists(".bin"));
+}
+
+// Reports that do not fit are absent, never cut short: a write that stops at the file-size limit would
+// leave a file of exactly that size, and every report the limited compilation leaves (the log apart,
+// whose time stamps differ) is the one a compilation without a limit writes.
+TEST_F(FullDiskTest, ReportsThatDoNotFitAreAbsentNotCutShort) {
+    // Splits in directories of long names make the instrument and sample reports long.
+    std::vector<SplitSetup> splits;
+    for (int i = 0; i < 100; ++i) {
+        const std::string directory = "samples-in-a-directory-with-a-long-name-" + std::to_string(i);
+        writeWav16("x.wav", std::vector<std::int16_t>(16, static_cast<std::int16_t>(i)), 1, directory);
+        SplitSetup split(1 + i, 1 + i, "x.wav", "Mono", 16, "One shot", 0, 15);
+        split.sampleDirectory = directory;
+        splits.push_back(split);
+    }
+    writeInstrument("inst", "Many", splits);
+    writeBank("SNDF", {{"Many", "inst", 0, 0}});
+    fs::create_directories(scratch.file("tmp"));
+
+    const auto outputs = [this] {
+        std::map<std::string, std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path()))
+            if (entry.is_regular_file() && entry.path().filename() != "bank.vtb")
+                found[entry.path().filename().string()] = scratch.read(entry.path().filename().string());
+        return found;
+    };
+    const auto removeOutputs = [&outputs, this] {
+        for (const auto& [name, content] : outputs())
+            fs::remove(scratch.file(name));
+    };
+    ASSERT_EQ(compileWithFileLimit(RLIM_INFINITY), 1);
+    const std::map<std::string, std::string> complete = outputs();
+    std::set<std::size_t> sizes;
+    for (const auto& [name, content] : complete)
+        sizes.insert(content.size());
+    ASSERT_GE(sizes.size(), 4u);
+
+    // A limit just below each of the larger outputs.
+    for (auto size = std::next(sizes.begin(), 2); size != sizes.end(); ++size) {
+        const rlim_t limit = *size - 1;
+        SCOPED_TRACE(limit);
+        removeOutputs();
+        EXPECT_EQ(compileWithFileLimit(limit), 0);
+        for (const auto& [name, content] : outputs()) {
+            SCOPED_TRACE(name);
+            EXPECT_LT(content.size(), limit);
+            ASSERT_EQ(complete.count(name), 1u);
+            // Compared as a whole: a report is long.
+            if (!name.ends_with(".log")) {
+                EXPECT_TRUE(content == complete.at(name));
+            }
+        }
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
 }
 
 // ---- A small tmpfs ----------------------------------------------------------------------------------

@@ -80,6 +80,51 @@ TEST_P(SampleMapWorkflowTest, ParametersPointAtTheSamplesOfTheFirstRun) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, SampleMapWorkflowTest, ::testing::Values("SNDF", "SNDD"));
 
+// A bank whose samples all lie on one page other than 0: the map names that page in the target's unit,
+// and a parameters-only compilation against it points the splits where the samples are, as the
+// compilation that placed them did.
+struct OnePageCase {
+    const char* target;
+    const char* startAddress;
+    // On page 1 of the target: 0x40000 words for SNDA, 0x400000 for SNDB, 0x1000000 for SNDF.
+    const char* sampleStartAddress;
+};
+
+class OnePageMapTest : public BankFixture, public ::testing::WithParamInterface<OnePageCase> {};
+
+TEST_P(OnePageMapTest, ParametersOnlyCompilationFindsTheSamplesWhereTheyWerePlaced) {
+    const OnePageCase& c = GetParam();
+    writeWav16("s16.wav", ramp(64));
+    writeInstrument("inst", "M", {{1, 127, "s16.wav", "Mono", 16, "One shot", 31, 63}});
+    const std::string common = "Relocatable=\"0\" Encryption=\"0\" StartAddress=\"" +
+                               std::string(c.startAddress) +
+                               "\" SeparateBinaries=\"1\" CompileParameters=\"1\"";
+    writeBank(c.target, {{"M", "inst", 0, 0}}, {},
+              common + " CompileSamples=\"1\" SampleStartAddress=\"" + c.sampleStartAddress + "\"");
+    ASSERT_TRUE(compile()) << output(".log");
+    const std::string map = output(".map");
+    ASSERT_NE(map.find(" 01    "), std::string::npos) << map;
+    const std::vector<std::uint16_t> placed = wordsOf(output(".bin"));
+
+    writeBank(c.target, {{"M", "inst", 0, 0}}, {}, common);
+    ASSERT_TRUE(compile()) << output(".log");
+    const std::vector<std::uint16_t> parameters = wordsOf(output("01.bin"));
+    // The headers differ in what the two compilations hold; the mapping table and the definitions after
+    // it are the same.
+    constexpr std::size_t headerWords = 0xE8;
+    ASSERT_GT(parameters.size(), headerWords);
+    ASSERT_GE(placed.size(), parameters.size());
+    EXPECT_TRUE(std::equal(parameters.begin() + headerWords, parameters.end(), placed.begin() + headerWords));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, OnePageMapTest,
+                         ::testing::Values(OnePageCase{"SNDA", "10000", "40100"},
+                                           OnePageCase{"SNDB", "80000", "400100"},
+                                           OnePageCase{"SNDF", "80000", "1000100"}),
+                         [](const ::testing::TestParamInfo<OnePageCase>& info) {
+                             return std::string(info.param.target);
+                         });
+
 class SampleMapCasesTest : public BankFixture {};
 
 TEST_F(SampleMapCasesTest, SampleMissingFromTheMapIsListed) {

@@ -28,10 +28,10 @@ namespace {
 class SizedCompiler : public DefinitionCompiler {
   public:
     explicit SizedCompiler(std::map<std::string, std::size_t> sizes) : sizes_(std::move(sizes)) {}
-    bool compileDefinition(const RegistryEntry& entry, std::uint32_t address,
-                           std::vector<std::uint16_t>& words) override {
+    DefinitionOutcome compileDefinition(const RegistryEntry& entry, std::uint32_t address,
+                                        std::vector<std::uint16_t>& words) override {
         words.assign(sizes_.at(entry.name), static_cast<std::uint16_t>(address & 0xFFFF));
-        return true;
+        return DefinitionOutcome::compiled;
     }
 
   private:

@@ -23,20 +23,24 @@ using test::stagedWords;
 // compiled for, so a test can see where the second pass put it.
 class FakeCompiler : public DefinitionCompiler {
   public:
-    bool compileDefinition(const RegistryEntry& entry, std::uint32_t address,
-                           std::vector<std::uint16_t>& words) override {
+    DefinitionOutcome compileDefinition(const RegistryEntry& entry, std::uint32_t address,
+                                        std::vector<std::uint16_t>& words) override {
         if (missing.count(entry.name) != 0)
-            return false;
+            return DefinitionOutcome::notLoaded;
         const int call = ++calls[entry.name];
+        if (const auto stop = stopAtCall.find(entry.name); stop != stopAtCall.end() && stop->second == call)
+            return DefinitionOutcome::stopped;
         const std::size_t size =
             sizes[entry.name] + (growing.count(entry.name) != 0 && call % 2 == 0 ? 1 : 0);
         words.assign(size, static_cast<std::uint16_t>(address & 0xFFFF));
-        return true;
+        return DefinitionOutcome::compiled;
     }
 
     std::map<std::string, std::size_t> sizes;
     std::set<std::string> missing;
     std::set<std::string> growing;
+    // The call of an instrument's compilation that the abort cuts short.
+    std::map<std::string, int> stopAtCall;
     std::map<std::string, int> calls;
 };
 
@@ -56,6 +60,22 @@ class InstrumentPartTest : public ::testing::Test {
             registry.registerInstrument(name, displayName.empty() ? name : displayName, 0, 0);
         entry.size = static_cast<int>(size);
         return entry;
+    }
+
+    struct Kit {
+        RegistryEntry& kick;
+        RegistryEntry& snare;
+        RegistryEntry& drumset;
+    };
+    // The drumset "Kit" on program 0 of a kick on key 36 and a snare on key 38 of these sizes.
+    Kit kickAndSnareKit(std::size_t kickSize, std::size_t snareSize) {
+        RegistryEntry& kick = instrument("kick", kickSize);
+        RegistryEntry& snare = instrument("snare", snareSize);
+        EXPECT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
+        EXPECT_TRUE(bankMap.addDrumInstrument(kick, 36, -1));
+        EXPECT_TRUE(bankMap.addDrumInstrument(snare, 38, -1));
+        bankMap.closeDrumset();
+        return {kick, snare, registry.registerDrumset(bankMap, "Kit", 0)};
     }
 
     InstrumentPartResult build() { return buildInstrumentPart(image, registry, compiler, request); }
@@ -103,13 +123,7 @@ TEST_F(InstrumentPartTest, NameAreasAndEmptyDefinitions) {
 
 TEST_F(InstrumentPartTest, DrumsetFollowsItsInstrumentsOnTheirPage) {
     setUpImage(targetSNDF, 0x100000, 0x200000, 0x800000);
-    RegistryEntry& kick = instrument("kick", 0x10);
-    RegistryEntry& snare = instrument("snare", 0x10);
-    ASSERT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
-    ASSERT_TRUE(bankMap.addDrumInstrument(kick, 36, -1));
-    ASSERT_TRUE(bankMap.addDrumInstrument(snare, 38, -1));
-    bankMap.closeDrumset();
-    RegistryEntry& kit = registry.registerDrumset(bankMap, "Kit", 0);
+    RegistryEntry& kit = kickAndSnareKit(0x10, 0x10).drumset;
     ASSERT_EQ(build().code, 0);
     EXPECT_EQ(kit.definitionAddress, 0x100220u);
     EXPECT_EQ(stagedWords(image, 0x100220, 8),
@@ -118,13 +132,7 @@ TEST_F(InstrumentPartTest, DrumsetFollowsItsInstrumentsOnTheirPage) {
 
 TEST_F(InstrumentPartTest, InstrumentsOfADrumsetOnAnotherPageArePlacedAgainBesideIt) {
     setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
-    RegistryEntry& kick = instrument("kick", 0x9000);
-    RegistryEntry& snare = instrument("snare", 0x6DFC);
-    ASSERT_TRUE(bankMap.assignDrumset("Kit", 0, 0, -1, -1));
-    ASSERT_TRUE(bankMap.addDrumInstrument(kick, 36, -1));
-    ASSERT_TRUE(bankMap.addDrumInstrument(snare, 38, -1));
-    bankMap.closeDrumset();
-    RegistryEntry& kit = registry.registerDrumset(bankMap, "Kit", 0);
+    const auto [kick, snare, kit] = kickAndSnareKit(0x9000, 0x6DFC);
     const InstrumentPartResult result = build();
     ASSERT_EQ(result.code, 0);
     // The drumset (8 words) does not fit behind the snare at 0x10FFFC: all three move to page 0x11.
@@ -233,6 +241,36 @@ TEST_F(InstrumentPartTest, AbortStopsBeforeTheNextEntry) {
     request.abortRequested = [] { return true; };
     EXPECT_EQ(build().code, -1);
     EXPECT_EQ(compiler.calls.size(), 0u);
+}
+
+// An abort that cuts an instrument's compilation short ends the build as an abort before that entry
+// does.
+TEST_F(InstrumentPartTest, AbortInsideAnEntryStopsAsBeforeIt) {
+    setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
+    RegistryEntry& first = instrument("first", 0x10);
+    RegistryEntry& cut = instrument("cut", 0x10);
+    RegistryEntry& last = instrument("last", 0x10);
+    compiler.stopAtCall["cut"] = 1;
+    const InstrumentPartResult result = build();
+    EXPECT_EQ(result.code, -1);
+    EXPECT_TRUE(result.pages.empty());
+    EXPECT_EQ(first.definitionAddress, 0x100200u);
+    EXPECT_EQ(cut.definitionAddress, 0u);
+    EXPECT_EQ(compiler.calls.count("last"), 0u);
+    EXPECT_EQ(last.definitionAddress, 0u);
+    EXPECT_TRUE(registry.loadErrors.empty());
+}
+
+// The same when it comes while a drum instrument is placed again beside its drumset.
+TEST_F(InstrumentPartTest, AbortWhileADrumInstrumentIsPlacedAgainStops) {
+    setUpImage(targetSNDD, 0x100000, 0x200000, 0x1000000);
+    // The drumset is too far from its instruments, which are placed again beside it (calls 3 and 4).
+    RegistryEntry& kit = kickAndSnareKit(0x9000, 0x6DFC).drumset;
+    compiler.stopAtCall["kick"] = 3;
+    EXPECT_EQ(build().code, -1);
+    EXPECT_EQ(compiler.calls["kick"], 3);
+    EXPECT_EQ(kit.definitionAddress, 0u);
+    EXPECT_TRUE(registry.loadErrors.empty());
 }
 
 } // namespace

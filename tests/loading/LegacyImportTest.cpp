@@ -134,11 +134,11 @@ TEST_F(LegacyImportTest, SaiSamplesAreFoundInTheExtraDirectoryOrTakenAsMissing) 
     LoadingSession other;
     other.beginCompilation("SNDA");
     TargetAdaptation adaptation;
-    std::string message;
+    LegacyImportReport report;
     EXPECT_FALSE(importLegacyInstrument(other.document, other.compiler, adaptation,
-                                        {legacy, true, scratch.file("extra"), ""}, message));
-    EXPECT_NE(message.find(legacy), std::string::npos) << message;
-    EXPECT_NE(message.find("GONE.wav"), std::string::npos) << message;
+                                        {legacy, true, scratch.file("extra"), ""}, report));
+    EXPECT_NE(report.message.find(legacy), std::string::npos) << report.message;
+    EXPECT_NE(report.message.find("GONE.wav"), std::string::npos) << report.message;
 }
 
 TEST_F(LegacyImportTest, ExistingVtiFileIsLoadedAndNeverOverwritten) {
@@ -154,8 +154,8 @@ TEST_F(LegacyImportTest, ExistingVtiFileIsLoadedAndNeverOverwritten) {
 // Reads a legacy file into `compiler`, made for `target`.
 void readInto(InstrumentCompiler& compiler, const char* target, const std::string& file, LegacyFindings& findings) {
     ASSERT_TRUE(compiler.setTargetFormat(target));
-    std::string message;
-    ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, message)) << message;
+    LegacyImportReport report;
+    ASSERT_TRUE(readLegacyFile(compiler, file, false, "", findings, report)) << report.message;
 }
 
 // The findings of the decoding and the FM waveform the blocks keep, for the waveform pages and effect
@@ -243,6 +243,55 @@ TEST(LegacyDecoding, ALayerTakesAtMost127Splits) {
     EXPECT_EQ(compiler.splitCount(1), 1);
 }
 
+// FNV-1a of a text: a short, stable fingerprint of a whole document.
+std::uint64_t fingerprint(std::string_view text) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char character : text)
+        hash = (hash ^ static_cast<unsigned char>(character)) * 0x100000001B3ull;
+    return hash;
+}
+
+// An import of 264 splits over three layers, each split with its own keyboard tables (none to five of
+// them, a fifth never read) and a sample: the document it gives was fingerprinted when the import
+// still looked every split up from the start, so that a faster import is held to the same result.
+TEST(LegacyImportScale, ThreeLayersOfSplitsGiveThePinnedDocument) {
+    test::ScratchDirectory scratch;
+    const int count = 2 * maximumLegacySplitsPerLayer + 10;
+    std::vector<int> words;
+    std::string samples;
+    std::string tables;
+    for (int index = 0; index < count; ++index) {
+        // Two layers of one key per split (the definition names the key below), then ten splits of
+        // twelve keys that overlap them and fill a third layer.
+        const bool wide = index >= 2 * maximumLegacySplitsPerLayer;
+        const int key = wide ? 12 * (index % 10) : index % maximumLegacySplitsPerLayer;
+        const std::vector<int> one = definition(key, key + (wide ? 12 : 1), 3 * count, index == count - 1);
+        words.insert(words.end(), one.begin(), one.end());
+        samples += legacySampleEntry("S" + std::to_string(index % 7), "wav", index);
+        for (int table = 0; table < index % 6; ++table)
+            tables += legacyTable(
+                index, table, {{key + table, table - index % 9}, {key + 5, 20 - table}, {key + 9, -table}});
+    }
+    const std::vector<int> area = sampleArea();
+    words.insert(words.end(), area.begin(), area.end());
+    const std::string file = scratch.write("Large.sbi", legacyInstrument(samples, tables, words));
+
+    LoadingSession session;
+    session.beginCompilation("SNDB");
+    TargetAdaptation adaptation;
+    LegacyImportReport report;
+    ASSERT_TRUE(
+        importLegacyInstrument(session.document, session.compiler, adaptation, {file, false, "", ""}, report))
+        << report.message;
+    ASSERT_EQ(session.document.layerCount(), 3);
+    EXPECT_EQ(session.document.splitCount(0), maximumLegacySplitsPerLayer);
+    EXPECT_EQ(session.document.splitCount(2), 10);
+    std::string text = session.document.toXmlText();
+    for (std::size_t at = text.find(scratch.path()); at != std::string::npos; at = text.find(scratch.path()))
+        text.replace(at, scratch.path().size(), "<scratch>");
+    EXPECT_EQ(fingerprint(text), 0xB8B87F9D59C6057Eull);
+}
+
 // Damaged files: each is imported as far as it holds or refused with a message naming it; none crashes,
 // hangs or allocates by a length it declares.
 TEST(LegacyImportDamage, DamagedFilesImportWhatTheyHoldOrNameTheFile) {
@@ -284,12 +333,12 @@ TEST(LegacyImportDamage, DamagedFilesImportWhatTheyHoldOrNameTheFile) {
         LoadingSession session;
         session.beginCompilation("SNDB");
         TargetAdaptation adaptation;
-        std::string message;
+        LegacyImportReport report;
         const bool imported = importLegacyInstrument(session.document, session.compiler, adaptation,
-                                                     {file, false, "", ""}, message);
-        EXPECT_EQ(imported, !item.refused) << message;
+                                                     {file, false, "", ""}, report);
+        EXPECT_EQ(imported, !item.refused) << report.message;
         if (!imported)
-            EXPECT_NE(message.find(file), std::string::npos) << message;
+            EXPECT_NE(report.message.find(file), std::string::npos) << report.message;
         else
             EXPECT_GE(session.compileInstrument(nullptr, 0), 0);
     }
@@ -301,10 +350,10 @@ TEST(LegacyImportDamage, MissingOrDirectoryPathIsRefused) {
     session.beginCompilation("SNDB");
     TargetAdaptation adaptation;
     for (const std::string& file : {std::string(), scratch.file("none.sbi"), scratch.path()}) {
-        std::string message;
+        LegacyImportReport report;
         EXPECT_FALSE(importLegacyInstrument(session.document, session.compiler, adaptation,
-                                            {file, false, "", ""}, message));
-        EXPECT_NE(message.find("'" + file + "'"), std::string::npos) << message;
+                                            {file, false, "", ""}, report));
+        EXPECT_NE(report.message.find("'" + file + "'"), std::string::npos) << report.message;
     }
 }
 

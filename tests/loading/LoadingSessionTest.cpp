@@ -390,19 +390,59 @@ TEST_F(LoadInstrumentsTest, SampleFileThatNoReaderAcceptsIsALoadError) {
     EXPECT_GT(kit.size, 0);
 }
 
-TEST_F(LoadInstrumentsTest, StopsAfterTheInstrumentDuringWhichAbortWasAsked) {
+TEST_F(LoadInstrumentsTest, AbortAskedAfterAnInstrumentStopsBeforeTheNext) {
     scratch.write("lib/A.vti", noiseInstrument("a"));
     scratch.write("lib/B.vti", noiseInstrument("b"));
     RegistryEntry& first = add("A", scratch.file("lib"));
     RegistryEntry& second = add("B", scratch.file("lib"));
 
     LoadingRequest request;
-    request.stopRequested = [] { return true; };
+    // The abort comes once the first instrument has been sized.
+    request.stopRequested = [&first] { return first.size > 0; };
     EXPECT_EQ(session.loadInstruments(registry, directories, request), -1);
     EXPECT_TRUE(first.loaded);
     EXPECT_GT(first.size, 0);
     EXPECT_FALSE(second.loaded);
     EXPECT_EQ(second.size, 0);
+}
+
+// An abort asked while an instrument of many splits compiles stops it between two of its splits, and
+// leaves the registry and the record as an abort asked just before that instrument would.
+TEST_F(LoadInstrumentsTest, AbortAskedInsideAnInstrumentStopsBetweenItsSplits) {
+    scratch.write("lib/samples/Tone.wav", test::silentPcm16Wav(200, {}, 48000));
+    scratch.write("lib/Big.vti", test::manySplitInstrument(4, 100, "samples", "Tone.wav"));
+    scratch.write("lib/B.vti", noiseInstrument("b"));
+    RegistryEntry& big = add("Big", scratch.file("lib"));
+    RegistryEntry& second = add("B", scratch.file("lib"));
+
+    int polls = 0;
+    LoadingRequest request;
+    request.record = &table;
+    request.progress = [this](double value) { progress.push_back(value); };
+    request.stopRequested = [&polls] { return ++polls >= 5; };
+    EXPECT_EQ(session.loadInstruments(registry, directories, request), -1);
+    // Each replay of the instrument asks once more after the stop, but the 400 splits are not gone
+    // through.
+    EXPECT_LT(polls, 10);
+    EXPECT_TRUE(session.compileStopped());
+    for (const RegistryEntry* entry : {&big, &second}) {
+        EXPECT_FALSE(entry->loaded);
+        EXPECT_EQ(entry->size, 0);
+        EXPECT_EQ(entry->pageEstimate, 0);
+    }
+    EXPECT_TRUE(registry.loadErrors.empty());
+    EXPECT_EQ(registry.partLength, 0u);
+    EXPECT_EQ(table.instrumentCount(), 0);
+    EXPECT_TRUE(progress.empty());
+
+    // Without the abort the same instrument loads whole, and the poll is no longer in effect afterwards.
+    polls = 0;
+    request.stopRequested = [&polls] { return ++polls < 0; };
+    EXPECT_EQ(session.loadInstruments(registry, directories, request), 0);
+    EXPECT_TRUE(big.loaded);
+    EXPECT_GT(big.size, 400);
+    EXPECT_GT(polls, 400);
+    EXPECT_FALSE(session.compileStopped());
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 #include "compiler/PipelineDriver.h"
 #include "compiler/image/InstrumentPart.h"
 
+#include "loading/LoadingTestSupport.h"
+#include "support/PipelineContextObjects.h"
 #include "support/ScratchDirectory.h"
 #include "support/ScriptedStages.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +70,8 @@ class DemoBankTest : public ::testing::Test {
                 EntryState& state = entries[entry.name];
                 state = {entry.isDrumset(), entry.loaded, entry.size, entry.pageEstimate};
                 std::vector<std::uint16_t> words;
-                if (!entry.isDrumset() && compiler->compileDefinition(entry, first, words))
+                if (!entry.isDrumset() &&
+                    compiler->compileDefinition(entry, first, words) == DefinitionOutcome::compiled)
                     state.definitionWords = static_cast<int>(words.size());
             }
             return result;
@@ -134,6 +138,33 @@ TEST_F(DemoBankTest, UnreadableInstrumentIsALoadErrorInTheLog) {
     EXPECT_TRUE(entries["Kick"].loaded);
     EXPECT_NE(scratch.read("demo/demo.log").find(expected), std::string::npos);
     EXPECT_NE(job.messages.text().find("Error encountered!"), std::string::npos) << job.messages.text();
+}
+
+// The instrument part's compiler polls the abort between the splits of the instrument it compiles.
+class DefinitionCompilerAbortTest : public ::testing::Test, protected test::PipelineContextObjects {};
+
+TEST_F(DefinitionCompilerAbortTest, AbortInsideAnInstrumentStopsItsCompilation) {
+    scratch.write("lib/samples/Tone.wav", test::silentPcm16Wav(200, {}, 48000));
+    scratch.write("lib/Big.vti", test::manySplitInstrument(4, 100, "samples", "Tone.wav"));
+    LoadingStages loading;
+    loading.configure("SNDF");
+    const RegistryEntry& big =
+        registry.registerInstrument("Big", "Big", directories.add(scratch.file("lib")), -1);
+
+    int polls = 0;
+    context.stopRequested = [&polls] { return ++polls >= 5; };
+    std::vector<std::uint16_t> words{1, 2, 3};
+    EXPECT_EQ(loading.definitionCompiler(context)->compileDefinition(big, 0x100000, words),
+              DefinitionOutcome::stopped);
+    EXPECT_LT(polls, 10);
+    EXPECT_TRUE(words.empty());
+
+    polls = 0;
+    context.stopRequested = [&polls] { return ++polls < 0; };
+    EXPECT_EQ(loading.definitionCompiler(context)->compileDefinition(big, 0x100000, words),
+              DefinitionOutcome::compiled);
+    EXPECT_GT(polls, 400);
+    EXPECT_GT(words.size(), 400u);
 }
 
 } // namespace

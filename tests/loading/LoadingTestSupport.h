@@ -41,4 +41,18 @@ inline std::string sampleSplitXml(std::string_view samplePath, std::string_view 
             "<Mixer Volume=\"0\" Pan=\"0\" AutoFx=\"0\" FxSend=\"-96\"/>");
 }
 
+// An instrument of `layers` layers of `splits` splits each, one key per split, every split playing
+// `sampleName` from `samplePath`.
+inline std::string manySplitInstrument(int layers, int splits, std::string_view samplePath,
+                                       std::string_view sampleName) {
+    std::string layerElements;
+    for (int layer = 0; layer < layers; ++layer) {
+        std::string splitElements;
+        for (int split = 0; split < splits; ++split)
+            splitElements += sampleSplitXml(samplePath, sampleName, 1 + split % 127, 1 + split % 127);
+        layerElements += layerXml(splitElements);
+    }
+    return instrumentXml(layerElements);
+}
+
 } // namespace vtb::test

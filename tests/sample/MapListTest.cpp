@@ -6,6 +6,7 @@
 #include "compiler/image/MemoryImage.h"
 #include "compiler/samplepart/MapPlacement.h"
 #include "sample/SampleFormatCode.h"
+#include "sample/SampleMapText.h"
 #include "sample/SamplePart.h"
 #include "sample/SamplePool.h"
 
@@ -63,7 +64,7 @@ TEST(MapList, WrittenMapReadsBackIntoTheSameEntries) {
     EXPECT_NE(text.rfind("\ninfoMAPP"), std::string::npos);
 
     MapList read;
-    ASSERT_TRUE(read.readMap(path).ok());
+    ASSERT_TRUE(read.readMap(path, targetSNDB).ok());
     EXPECT_TRUE(read.read());
     ASSERT_EQ(read.entries().size(), written.entries().size());
     for (std::size_t i = 0; i < read.entries().size(); ++i) {
@@ -82,18 +83,39 @@ TEST(MapList, WrittenMapReadsBackIntoTheSameEntries) {
     EXPECT_EQ(read.entries()[3].name, "high.wav");
 }
 
+// A map whose samples all lie on one page other than 0 names that page in the page unit of its target;
+// read for the same target it gives back the addresses written.
+TEST(MapList, OnePageMapReadsBackForItsTarget) {
+    test::ScratchDirectory scratch;
+    for (const int targetId : {targetSNDA, targetSNDB, targetSNDE, targetSNDD, targetSNDF}) {
+        SCOPED_TRACE(targetId);
+        const std::uint64_t page = std::uint64_t{1} << samplePageShift(targetId);
+        MapList written;
+        written.addMapEntry("a.wav", "/smp", 3 * page + 0x109, output16 | highByte, 0x48, 0, false);
+        written.addMapEntry("b.wav", "/smp", 3 * page + 0x200, highByte, 0x30, 0, false);
+        const std::string path = scratch.file("bank.map");
+        ASSERT_TRUE(written.writeMap(path, targetId));
+        MapList read;
+        ASSERT_TRUE(read.readMap(path, targetId).ok());
+        ASSERT_EQ(read.entries().size(), 2u);
+        EXPECT_EQ(read.entries()[0].address, 3 * page + 0x109);
+        EXPECT_EQ(read.entries()[1].address, 3 * page + 0x200);
+    }
+}
+
 TEST(MapList, PathThatIsEmptyOrADirectoryReadsNothing) {
     test::ScratchDirectory scratch;
     MapList map;
-    EXPECT_TRUE(map.readMap("").ok());
-    EXPECT_TRUE(map.readMap(scratch.path()).ok());
+    EXPECT_TRUE(map.readMap("", targetSNDD).ok());
+    EXPECT_TRUE(map.readMap(scratch.path(), targetSNDD).ok());
     EXPECT_TRUE(map.entries().empty());
 }
 
 TEST(MapList, UnreadableLinesNameTheFileAndLine) {
     MapList map;
-    const MapReadResult result = map.readMapText(
-        "; header\ngood.wav 00 000100 0001FF 0 2 0.5\nbad.wav 00 00010Z 0001FF 0 2 0.5\n", "/banks/bank.map");
+    const MapReadResult result =
+        map.readMapText("; header\ngood.wav 00 000100 0001FF 0 2 0.5\nbad.wav 00 00010Z 0001FF 0 2 0.5\n",
+                        "/banks/bank.map", targetSNDD);
     ASSERT_EQ(result.problems.size(), 1u);
     EXPECT_EQ(result.problems[0], "Map file '/banks/bank.map', line 3: the start field '00010Z' is not a "
                                   "hexadecimal number below 0x100000000");
@@ -101,7 +123,7 @@ TEST(MapList, UnreadableLinesNameTheFileAndLine) {
     std::string garbage;
     for (int i = 0; i < 25; ++i)
         garbage += "?\n";
-    EXPECT_EQ(map.readMapText(garbage, "m.map").problems.back(),
+    EXPECT_EQ(map.readMapText(garbage, "m.map", targetSNDD).problems.back(),
               "Map file 'm.map': 5 more lines cannot be read.");
 }
 

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const vtb::MapTextContent content = vtb::parseMapText(text);
+    const vtb::MapTextContent content = vtb::parseMapText(text, 24);
     if (content.problems.size() > vtb::maxMapProblemsKept ||
         content.problemCount < static_cast<int>(content.problems.size()))
         __builtin_trap();
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string line = vtb::mapEntryLine(fields, 24, vtb::mapNameWidth);
         if (fields.isPackage && line.size() >= vtb::mapPackageLineLimit)
             continue;
-        const vtb::MapTextContent again = vtb::parseMapText(line);
+        const vtb::MapTextContent again = vtb::parseMapText(line, 24);
         if (again.problemCount != 0 || again.entries.size() != 1)
             __builtin_trap();
         const vtb::MapLineFields& back = again.entries.front().fields;

@@ -62,7 +62,7 @@ TEST(SampleMapText, WrittenLinesReadBack) {
     std::string text = mapHeaderLine("/banks/bank.map");
     for (const MapLineFields& entry : written)
         text += mapEntryLine(entry, 24, mapNameWidth);
-    const MapTextContent read = parseMapText(text);
+    const MapTextContent read = parseMapText(text, 24);
     EXPECT_EQ(read.problemCount, 0) << (read.problems.empty() ? "" : read.problems[0].reason);
     ASSERT_EQ(read.entries.size(), written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
@@ -99,7 +99,7 @@ TEST(SampleMapText, PackageLinesAreScrambledIntoPrintableText) {
 
     // An "infoMAP" line (scrambled bytes below 0x80 written as they are) is read too.
     const std::string plain = scrambleMapText("p.wav 00 000100 000101 0 2 4 bytes\t/pk.spk|x");
-    const MapTextContent read = parseMapText("infoMAP" + plain + "\n");
+    const MapTextContent read = parseMapText("infoMAP" + plain + "\n", 24);
     ASSERT_EQ(read.entries.size(), 1u) << (read.problems.empty() ? "" : read.problems[0].reason);
     EXPECT_TRUE(read.entries[0].fields.isPackage);
     EXPECT_EQ(read.entries[0].fields.dir, "/pk.spk|x");
@@ -107,28 +107,42 @@ TEST(SampleMapText, PackageLinesAreScrambledIntoPrintableText) {
 
 struct PageCase {
     const char* what;
+    // The target's page shift the map is read for.
+    int pageShift;
     std::string text;
     std::vector<std::uint64_t> addresses;
 };
 
-TEST(SampleMapText, PagesOfSeveralPageMapsAreRecomputed) {
+TEST(SampleMapText, PagesOfOnePageMapsFollowTheTargetAndSeveralPageMapsAreRecomputed) {
     const std::vector<PageCase> cases = {
-        {"one page: pages of 0x1000000 words", "a.wav 01 00F000 00F0FF 0 2 0.5\n", {0x100F000}},
+        {"one page, SNDD and SNDF: pages of 0x1000000 words",
+         24,
+         "a.wav 01 00F000 00F0FF 0 2 0.5\n",
+         {0x100F000}},
+        {"one page, SNDB and SNDE: pages of 0x400000 words",
+         22,
+         "a.wav 03 00F000 00F0FF 0 2 0.5\nb.wav 03 010000 0100FF 0 2 0.5\n",
+         {0xC0F000, 0xC10000}},
+        {"one page, SNDA: pages of 0x40000 words", 18, "a.wav 01 00F000 00F0FF 0 2 0.5\n", {0x4F000}},
         {"pages 0 and 1, starts below 0x10000: 64K-word pages",
+         24,
          "a.wav 00 00F000 00F0FF 0 2 0.5\nb.wav 01 000010 00010F 0 2 0.5\n",
          {0xF000, 0x10010}},
         {"largest start 0x20000: 0x40000-word pages",
+         24,
          "a.wav 00 020000 0200FF 0 2 0.5\nb.wav 01 000010 00010F 0 2 0.5\n",
          {0x20000, 0x40010}},
         {"largest start 0x500000: 0x800000-word pages",
+         24,
          "a.wav 00 500000 5000FF 0 2 0.5\nb.wav 02 000010 00010F 0 2 0.5\n",
          {0x500000, 0x1000010}},
         {"largest start above 0x7FFFFF: addresses kept",
+         22,
          "a.wav 00 900000 9000FF 0 2 0.5\nb.wav 01 000010 00010F 0 2 0.5\n",
          {0x900000, 0x1000010}},
     };
     for (const PageCase& c : cases) {
-        const MapTextContent read = parseMapText(c.text);
+        const MapTextContent read = parseMapText(c.text, c.pageShift);
         ASSERT_EQ(read.problemCount, 0) << c.what;
         std::vector<std::uint64_t> addresses;
         for (const ReadMapEntry& entry : read.entries)
@@ -140,7 +154,8 @@ TEST(SampleMapText, PagesOfSeveralPageMapsAreRecomputed) {
 TEST(SampleMapText, CommentsBlankLinesAndAddressZeroAddNothing) {
     const MapTextContent read = parseMapText("; comment\n  \t; indented comment\n\n   \r\n"
                                              "zero.wav 00 000000 0000FF 0 2 0.5\n"
-                                             "crlf.wav 00 000100 0001FF 0 2 0.5\r\n");
+                                             "crlf.wav 00 000100 0001FF 0 2 0.5\r\n",
+                                             24);
     EXPECT_EQ(read.problemCount, 0);
     ASSERT_EQ(read.entries.size(), 1u);
     EXPECT_EQ(read.entries[0].fields.name, "crlf.wav");
@@ -188,7 +203,7 @@ TEST(SampleMapText, MalformedLinesAreReportedWithTheirLine) {
          "overlaps that of 'a.wav' (line 1)"},
     };
     for (const MalformedCase& c : cases) {
-        const MapTextContent read = parseMapText(c.text);
+        const MapTextContent read = parseMapText(c.text, 24);
         ASSERT_EQ(read.problemCount, 1) << c.what;
         EXPECT_EQ(read.problems[0].line, c.line) << c.what;
         EXPECT_NE(read.problems[0].reason.find(c.reason), std::string::npos)
@@ -198,7 +213,7 @@ TEST(SampleMapText, MalformedLinesAreReportedWithTheirLine) {
 
 TEST(SampleMapText, EightBitSamplesShareWordsInDifferentLanes) {
     const MapTextContent read =
-        parseMapText("high.wav 00 000100 0001FF 0 1 0.3\nlow.wav 00 000100 00017F 0 0 0.1\n");
+        parseMapText("high.wav 00 000100 0001FF 0 1 0.3\nlow.wav 00 000100 00017F 0 0 0.1\n", 24);
     EXPECT_EQ(read.problemCount, 0);
     EXPECT_EQ(read.entries.size(), 2u);
 }
@@ -207,7 +222,7 @@ TEST(SampleMapText, ProblemsOfAGarbageFileAreCountedButFewAreKept) {
     std::string text;
     for (int i = 0; i < 100; ++i)
         text += "garbage line\n";
-    const MapTextContent read = parseMapText(text);
+    const MapTextContent read = parseMapText(text, 24);
     EXPECT_EQ(read.problemCount, 100);
     EXPECT_EQ(read.problems.size(), maxMapProblemsKept);
 }
@@ -215,26 +230,27 @@ TEST(SampleMapText, ProblemsOfAGarbageFileAreCountedButFewAreKept) {
 TEST(SampleMapText, BlanksAtTheEdgeOfANameOrDirectorySurviveTheRoundTrip) {
     // Found by the map fuzzer: a quoted directory ending in a blank was written without quotes and read
     // back without its blank.
-    const MapTextContent read = parseMapText("x.wav 00 000100 0001FF 0 2 0.5\t\"C:0 bytes \"\n");
+    const MapTextContent read = parseMapText("x.wav 00 000100 0001FF 0 2 0.5\t\"C:0 bytes \"\n", 24);
     ASSERT_EQ(read.entries.size(), 1u);
     ASSERT_EQ(read.entries[0].fields.dir, "C:0 bytes ");
     // A quote inside a directory does not open it; a blank after the tab is not part of it.
     const MapTextContent inner = parseMapText("x.wav 00 000100 0001FF 0 2 0.5\t 0/banks/sm\"a p \n"
                                               "y.wav 00 000200 0002FF 0 2 0.5\t\"/a\"b  c\"\n"
-                                              "z.wav 00 000300 0003FF 0 2 0.5\t\"C:/q\"\"\"\n");
+                                              "z.wav 00 000300 0003FF 0 2 0.5\t\"C:/q\"\"\"\n",
+                                              24);
     ASSERT_EQ(inner.entries.size(), 3u);
     EXPECT_EQ(inner.entries[0].fields.dir, "0/banks/sm\"a p");
     EXPECT_EQ(inner.entries[1].fields.dir, "/a\"b  c");
     EXPECT_EQ(inner.entries[2].fields.dir, "C:/q\"\"");
     for (const ReadMapEntry& entry : inner.entries)
-        EXPECT_EQ(parseMapText(mapEntryLine(entry.fields, 24, mapNameWidth)).entries.at(0).fields.dir,
+        EXPECT_EQ(parseMapText(mapEntryLine(entry.fields, 24, mapNameWidth), 24).entries.at(0).fields.dir,
                   entry.fields.dir);
-    const MapTextContent again = parseMapText(mapEntryLine(read.entries[0].fields, 24, mapNameWidth));
+    const MapTextContent again = parseMapText(mapEntryLine(read.entries[0].fields, 24, mapNameWidth), 24);
     ASSERT_EQ(again.entries.size(), 1u);
     EXPECT_EQ(again.entries[0].fields.dir, "C:0 bytes ");
 
     const MapTextContent tabbed =
-        parseMapText(mapEntryLine(fields(" t\tab.wav", "/d", 0x100, 3, 4, 0), 24, 30));
+        parseMapText(mapEntryLine(fields(" t\tab.wav", "/d", 0x100, 3, 4, 0), 24, 30), 24);
     ASSERT_EQ(tabbed.entries.size(), 1u);
     EXPECT_EQ(tabbed.entries[0].fields.name, " t\tab.wav");
 }

@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <vector>
+
 #include <sys/resource.h>
 
 namespace vtb {
@@ -23,7 +25,7 @@ protected:
 
 TEST_F(SmpConversionTest, UnloopedSampleWithTooHighRate) {
     const std::string path = scratch.write("Voice.SMP", smpFile(10, 100, 0, 60, 250000));
-    ASSERT_EQ(convertSmpToWav(path), 1);
+    ASSERT_EQ(convertSmpToWav(path).result, 1);
     const std::string expected = hex(
         "52494646 56000000 57415645"                                     // RIFF, 2n + 80, WAVE
         "666d7420 10000000 0100 0100 80bb0000 00770100 0200 1000"        // fmt: PCM mono 48000 Hz, 96000 B/s
@@ -35,7 +37,7 @@ TEST_F(SmpConversionTest, UnloopedSampleWithTooHighRate) {
 
 TEST_F(SmpConversionTest, LoopedSampleGetsALoopRecord) {
     const std::string path = scratch.write("lower.smp", smpFile(10, 100, 2, 72, 22050));
-    ASSERT_EQ(convertSmpToWav(path), 1);
+    ASSERT_EQ(convertSmpToWav(path).result, 1);
     const std::string expected = hex(
         "52494646 6e000000 57415645"                                     // RIFF, 2n + 104, WAVE
         "666d7420 10000000 0100 0100 22560000 44ac0000 0200 1000"        // fmt: 22050 Hz, 44100 B/s
@@ -49,23 +51,35 @@ TEST_F(SmpConversionTest, LoopedSampleGetsALoopRecord) {
 TEST_F(SmpConversionTest, AnExistingWavFileIsNeverOverwritten) {
     const std::string path = scratch.write("Keep.SMP", smpFile(0, 0, 0, 60, 44100));
     scratch.write("Keep.wav", "mine");
-    EXPECT_EQ(convertSmpToWav(path), 2);
+    EXPECT_EQ(convertSmpToWav(path).result, 2);
     EXPECT_EQ(scratch.read("Keep.wav"), "mine");
 }
 
-TEST_F(SmpConversionTest, RefusesWhatItCannotConvert) {
-    const std::string good = smpFile(0, 0, 0, 60, 44100);
+TEST_F(SmpConversionTest, RefusesWhatItCannotConvertAndSaysWhy) {
+    const std::string good = smpFile(0, 0, 0, 60, 44100); // three samples
     std::filesystem::create_directory(scratch.file("Folder.SMP"));
-    EXPECT_EQ(convertSmpToWav(""), 0);
-    EXPECT_EQ(convertSmpToWav(scratch.file("Folder.SMP")), 0);
-    EXPECT_EQ(convertSmpToWav(scratch.write("Other.wav2", good)), 0);
-    EXPECT_EQ(convertSmpToWav(scratch.file("Missing.SMP")), 0);
-    // Files shorter than their own layout: nothing is written.
-    EXPECT_EQ(convertSmpToWav(scratch.write("Short.SMP", good.substr(0, good.size() - 1))), 0);
-    EXPECT_EQ(convertSmpToWav(scratch.write("Tiny.SMP", good.substr(0, 50))), 0);
     std::string huge = good;
     huge[112 + 3] = '\x7F'; // claims about 2^30 samples
-    EXPECT_EQ(convertSmpToWav(scratch.write("Huge.SMP", huge)), 0);
+    struct Case {
+        std::string path;
+        const char* problem;
+    };
+    const std::vector<Case> cases{
+        {"", "it is not a .SMP file"},
+        {scratch.file("Folder.SMP"), "it is not a .SMP file"},
+        {scratch.write("Other.wav2", good), "it is not a .SMP file"},
+        {scratch.file("Missing.SMP"), "the file cannot be opened"},
+        // Files shorter than their own layout: nothing is written.
+        {scratch.write("Short.SMP", good.substr(0, good.size() - 1)), "it claims 3 samples but holds 2"},
+        {scratch.write("Tiny.SMP", good.substr(0, 50)), "it holds 50 bytes, fewer than its header of 116"},
+        {scratch.write("Huge.SMP", huge), "it claims 2130706435 samples but holds 3"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.path);
+        const SmpConversion conversion = convertSmpToWav(item.path);
+        EXPECT_EQ(conversion.result, 0);
+        EXPECT_EQ(conversion.problem, item.problem);
+    }
     for (const char* name : {"Short.wav", "Tiny.wav", "Huge.wav", "Missing.wav"})
         EXPECT_FALSE(std::filesystem::exists(scratch.file(name))) << name;
 }
@@ -83,14 +97,14 @@ TEST_F(SmpConversionTest, AFailedWriteLeavesNoFile) {
     rlimit small = previous;
     small.rlim_cur = 1000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = convertSmpToWav(path);
+    const int result = convertSmpToWav(path).result;
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(std::filesystem::exists(scratch.file("Long.wav")));
     // Without the limit the same file converts.
-    EXPECT_EQ(convertSmpToWav(path), 1);
+    EXPECT_EQ(convertSmpToWav(path).result, 1);
     EXPECT_EQ(std::filesystem::file_size(scratch.file("Long.wav")), 2088u);
 }
 
@@ -98,7 +112,9 @@ TEST_F(SmpConversionTest, AnOutputThatCannotBeOpenedLeavesNoFile) {
     const std::string path = scratch.write("Voice.SMP", smpFile(0, 0, 0, 60, 44100));
     // The WAV name is taken by a link into a directory that does not exist.
     std::filesystem::create_symlink(scratch.file("no-such-directory/Voice.wav"), scratch.file("Voice.wav"));
-    EXPECT_EQ(convertSmpToWav(path), 0);
+    const SmpConversion conversion = convertSmpToWav(path);
+    EXPECT_EQ(conversion.result, 0);
+    EXPECT_EQ(conversion.problem, "its WAV file '" + scratch.file("Voice.wav") + "' cannot be written");
     EXPECT_FALSE(std::filesystem::exists(scratch.file("no-such-directory")));
 }
 
