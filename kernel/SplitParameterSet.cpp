@@ -31,7 +31,7 @@ struct TemplateBlock {
     std::array<Setting, 9> settings{};
 };
 
-using enum BlockClass;
+using enum SplitParameterSet::BlockClass;
 
 constexpr std::array<TemplateBlock, 11> kSampleTemplate{{
     {SplitHeader,
