@@ -18,26 +18,50 @@ bool ImageFile::open() {
     return open_;
 }
 
+bool ImageFile::waitForRoom(std::unique_lock<std::mutex>& lock, std::size_t count) {
+    if (!writer_.joinable()) {
+        stopping_ = false;
+        writer_ = std::thread([this] { writeLoop(); });
+    }
+    changed_.wait(lock, [&] { return failed_ || queuedBytes_ == 0 || queuedBytes_ + count <= queueLimitBytes; });
+    return !failed_;
+}
+
+std::vector<std::uint8_t> ImageFile::spareBuffer() {
+    if (spareBuffers_.empty())
+        return {};
+    std::vector<std::uint8_t> buffer = std::move(spareBuffers_.back());
+    spareBuffers_.pop_back();
+    return buffer;
+}
+
 bool ImageFile::write(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
     if (!open_)
         return false;
     if (count == 0)
         return true;
     std::unique_lock lock(mutex_);
-    if (!writer_.joinable()) {
-        stopping_ = false;
-        writer_ = std::thread([this] { writeLoop(); });
-    }
-    changed_.wait(lock, [&] { return failed_ || queuedBytes_ == 0 || queuedBytes_ + count <= queueLimitBytes; });
-    if (failed_)
+    if (!waitForRoom(lock, count))
         return false;
-    Write job;
-    job.offset = offset;
-    if (!spareBuffers_.empty()) {
-        job.bytes = std::move(spareBuffers_.back());
-        spareBuffers_.pop_back();
-    }
+    Write job{offset, spareBuffer()};
     job.bytes.assign(bytes, bytes + count);
+    queuedBytes_ += count;
+    queue_.push_back(std::move(job));
+    changed_.notify_all();
+    return true;
+}
+
+bool ImageFile::write(std::uint64_t offset, std::vector<std::uint8_t>& bytes) {
+    if (!open_)
+        return false;
+    const std::size_t count = bytes.size();
+    if (count == 0)
+        return true;
+    std::unique_lock lock(mutex_);
+    if (!waitForRoom(lock, count))
+        return false;
+    Write job{offset, std::move(bytes)};
+    bytes = spareBuffer();
     queuedBytes_ += count;
     queue_.push_back(std::move(job));
     changed_.notify_all();
@@ -60,7 +84,7 @@ void ImageFile::writeLoop() {
         writing_ = false;
         failed_ = failed_ || !ok;
         queuedBytes_ -= job.bytes.size();
-        job.bytes.clear();
+        // Kept at its size: whoever fills it next sizes it without clearing it first.
         spareBuffers_.push_back(std::move(job.bytes));
         changed_.notify_all();
     }

@@ -32,6 +32,9 @@ class ImageFile {
     // Queues `count` bytes for `offset`. False when an earlier write failed (the bytes are dropped); a
     // failure of this write shows in a later call or in flush().
     [[nodiscard]] bool write(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count);
+    // The same for the whole of `bytes`, without copying them: `bytes` is exchanged for a buffer the
+    // writer is done with, of unspecified content and size, which the caller may fill again.
+    [[nodiscard]] bool write(std::uint64_t offset, std::vector<std::uint8_t>& bytes);
     // Reads what the file holds at `offset` once every queued write is done; bytes beyond its end read 0.
     [[nodiscard]] bool read(std::uint64_t offset, std::uint8_t* bytes, std::size_t count);
     // Waits until every queued write is done; false when one of them failed.
@@ -53,6 +56,11 @@ class ImageFile {
     };
 
     void writeLoop();
+    // Starts the writer when needed and waits until `count` more bytes may be queued; false (with the
+    // lock held) when an earlier write failed.
+    [[nodiscard]] bool waitForRoom(std::unique_lock<std::mutex>& lock, std::size_t count);
+    // A buffer for the next job: one the writer is done with, or a new one.
+    [[nodiscard]] std::vector<std::uint8_t> spareBuffer();
     void stopWriter();
 
     // Bytes queued at most before write() waits for the writer.

@@ -220,7 +220,8 @@ bool MemoryImage::writeWords(std::size_t blockIndex, const std::uint16_t* words,
     return writeWordBytes(blockIndex, bytes.data(), count);
 }
 
-bool MemoryImage::writeWordBytes(std::size_t blockIndex, const std::uint8_t* bytes, std::size_t count) {
+template <typename Write>
+bool MemoryImage::writeWordsWith(std::size_t blockIndex, std::size_t count, Write write) {
     if (blockIndex >= blocks_.size())
         return false;
     ImageBlock& block = blocks_[blockIndex];
@@ -230,13 +231,27 @@ bool MemoryImage::writeWordBytes(std::size_t blockIndex, const std::uint8_t* byt
         return true;
     if (!putBoundaryWordsIfFirstWrite(block))
         return false;
-    if (!writeAt(block.wordFillAddress(), bytes, count * 2))
+    if (!write(block.wordFillAddress()))
         return false;
     const std::uint64_t room = block.wordRoom() - count;
     block.lowRoom = room;
     block.highRoom = room;
     return true;
 }
+
+bool MemoryImage::writeWordBytes(std::size_t blockIndex, const std::uint8_t* bytes, std::size_t count) {
+    return writeWordsWith(blockIndex, count, [&](std::uint64_t address) { return writeAt(address, bytes, count * 2); });
+}
+
+bool MemoryImage::writeWordBytes(std::size_t blockIndex, std::vector<std::uint8_t>& bytes, std::size_t count) {
+    if (bytes.size() < count * 2)
+        return false;
+    return writeWordsWith(blockIndex, count, [&](std::uint64_t address) {
+        bytes.resize(count * 2);
+        return file_ && file_->write((address - startAddress_) * 2, bytes);
+    });
+}
+
 
 bool MemoryImage::fillWords(std::size_t blockIndex, std::uint16_t word, std::size_t count) {
     const std::vector<std::uint16_t> words(count, word);

@@ -122,6 +122,9 @@ class MemoryImage {
     [[nodiscard]] bool writeWords(std::size_t blockIndex, const std::uint16_t* words, std::size_t count);
     // The same with the words given as little-endian bytes (2 × count).
     [[nodiscard]] bool writeWordBytes(std::size_t blockIndex, const std::uint8_t* bytes, std::size_t count);
+    // The same with the first 2 × count bytes of `bytes`, handed to the image file without a copy:
+    // `bytes` comes back as another buffer, of unspecified content, to be filled again.
+    [[nodiscard]] bool writeWordBytes(std::size_t blockIndex, std::vector<std::uint8_t>& bytes, std::size_t count);
     // The same with one word repeated.
     [[nodiscard]] bool fillWords(std::size_t blockIndex, std::uint16_t word, std::size_t count);
     // Appends 8-bit data to one lane of the block, at that lane's fill address.
@@ -166,6 +169,9 @@ class MemoryImage {
     [[nodiscard]] bool reserveAtStart(std::uint64_t length, BlockType type);
     [[nodiscard]] bool openImageFile();
     [[nodiscard]] bool writeAt(std::uint64_t address, const std::uint8_t* bytes, std::size_t count);
+    // Whole words into a free block at its fill address, `write` putting them there.
+    template <typename Write>
+    [[nodiscard]] bool writeWordsWith(std::size_t blockIndex, std::size_t count, Write write);
     [[nodiscard]] bool putBoundaryWords(std::uint64_t address, std::uint64_t end);
     [[nodiscard]] bool putBoundaryWordsIfFirstWrite(ImageBlock& block);
 

@@ -310,7 +310,7 @@ bool SamplePlacer::writeChunk(std::size_t blockIndex, Lane lane, std::uint64_t a
         return true;
     const bool encrypt = encryption_ && encryption_->enabled();
     if (sixteenBit && !encrypt)
-        return image_.writeWordBytes(blockIndex, bytes.data(), samples);
+        return image_.writeWordBytes(blockIndex, bytes, samples);
     if (sixteenBit) {
         std::vector<std::uint16_t> words(samples);
         for (std::size_t i = 0; i < samples; ++i)

@@ -1,5 +1,6 @@
 #include "compiler/image/BinaryWriter.h"
 
+#include "compiler/image/ImageFile.h"
 #include "compiler/image/MemoryImage.h"
 
 #include "ImageTestSupport.h"
@@ -14,6 +15,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,35 @@ TEST(BinaryWriter, ImageFileNeverGrowsBeyondTheOutput) {
     expected.push_back(0x1111);
     expected.push_back(0x2222);
     EXPECT_EQ(fileWords(scratch.file("bank.bin")), expected);
+}
+
+// Buffers handed to the image file are written without a copy, and the buffers that come back (of any
+// earlier size and content) can be filled again: every chunk lands at its offset as it was when handed
+// over, whatever the sizes and whether it went by copy or by hand-over.
+TEST(BinaryWriter, ImageFileWritesHandedOverBuffersAsTheyWere) {
+    test::ScratchDirectory scratch;
+    ImageFile file(scratch.file("image.bin"));
+    ASSERT_TRUE(file.open());
+    std::string expected;
+    std::vector<std::uint8_t> buffer;
+    const std::size_t sizes[] = {3000, 100000, 16, 2000000, 5, 70000, 70000, 1};
+    std::uint8_t value = 1;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        buffer.resize(sizes[i]);
+        for (std::uint8_t& byte : buffer)
+            byte = value++;
+        const std::size_t offset = expected.size();
+        expected.append(buffer.begin(), buffer.end());
+        if (i % 3 == 2)
+            ASSERT_TRUE(file.write(offset, buffer.data(), buffer.size()));
+        else
+            ASSERT_TRUE(file.write(offset, buffer));
+    }
+    ASSERT_TRUE(file.commit());
+    std::ifstream in(scratch.file("image.bin"), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
 }
 
 // An image file beside the soundbank that is not completed (an abort, a failed compilation) goes away with
