@@ -27,8 +27,17 @@
 namespace vtb {
 namespace {
 
+// The entries: `requests` mono channels or stereo pairs drawn from `seed`, four in ten of them 8-bit data
+// (seven in ten in the mostly 8-bit banks).
+struct GeneratedEntries {
+    std::uint32_t seed;
+    int requests;
+    bool mostlyEightBit;
+};
+
 struct PlacementCase {
     const char* label;
+    GeneratedEntries entries;
     int target;
     int nandType;
     std::uint64_t blockSize;
@@ -61,9 +70,9 @@ class Numbers {
 
 // Format codes: source width bits, 16-bit output, stereo and right channel.
 constexpr int formatCodes[] = {0x12, 0x12, 0x12, 0x10, 0x10, 0x00, 0x02, 0x22, 0x16, 0x14};
+constexpr int mostlyEightBitCodes[] = {0x12, 0x02, 0x10, 0x10, 0x10, 0x00, 0x00, 0x14, 0x14, 0x16};
 constexpr int stereoBit = 0x04;
 constexpr int rightBit = 0x08;
-constexpr int entryRequests = 2000;
 
 int generatedLength(Numbers& numbers, std::uint64_t blockSize, bool oversize) {
     static constexpr int common[] = {25, 64, 250, 512, 750};
@@ -84,14 +93,15 @@ int generatedLength(Numbers& numbers, std::uint64_t blockSize, bool oversize) {
 
 // Adds the generated entries, their directories below `scratch`, and writes those of their sample files
 // that are not in `written` yet.
-void addGeneratedEntries(SamplePart& part, std::uint64_t blockSize, const test::ScratchDirectory& scratch,
-                         std::set<std::string>& written) {
+void addGeneratedEntries(SamplePart& part, const GeneratedEntries& shape, std::uint64_t blockSize,
+                         const test::ScratchDirectory& scratch, std::set<std::string>& written) {
     // On SNDF an entry longer than a block cannot be placed behind data: its prefix goes into the first
     // block of its run, which need not have room for it.
     const bool oversize = !part.sndf();
     const std::string oneFrame = test::pcmWav(1, 16, {1234});
-    Numbers numbers(20261213u);
-    for (int i = 0; i < entryRequests; ++i) {
+    const int* codes = shape.mostlyEightBit ? mostlyEightBitCodes : formatCodes;
+    Numbers numbers(shape.seed);
+    for (int i = 0; i < shape.requests; ++i) {
         SampleEntryRequest request;
         const int nameNumber = numbers.below(700);
         request.name = (numbers.below(4) == 0 ? "SMP" : "smp") + std::to_string(nameNumber) +
@@ -111,7 +121,7 @@ void addGeneratedEntries(SamplePart& part, std::uint64_t blockSize, const test::
         request.last = first + generatedLength(numbers, blockSize, oversize) - 1;
         request.looped = numbers.below(2) == 0;
         request.firstLooped = request.looped ? first + numbers.below(request.last - first + 2) : -1;
-        request.code = formatCodes[numbers.below(10)];
+        request.code = codes[numbers.below(10)];
         if (request.code & stereoBit) {
             // The consistency check adds the right channel of a stereo file first.
             SampleEntryRequest right = request;
@@ -147,7 +157,7 @@ TEST_P(SamplePlacementOrderTest, OrderAndChoicesArePinned) {
     part.setTarget(c.target);
     part.setNandType(c.nandType);
     (void)part.checkBlockSize(static_cast<std::int64_t>(c.blockSize));
-    addGeneratedEntries(part, c.blockSize, *scratch, *written);
+    addGeneratedEntries(part, c.entries, c.blockSize, *scratch, *written);
 
     // Texts are hashed without the scratch directory, which differs from run to run.
     test::Fnv1a hash;
@@ -188,22 +198,28 @@ TEST_P(SamplePlacementOrderTest, OrderAndChoicesArePinned) {
     EXPECT_EQ(hash.value(), c.hash) << std::hex << "0x" << hash.value();
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SamplePlacementOrderTest,
-                         ::testing::Values(PlacementCase{"SNDD", targetSNDD, nandNone, 0x1000, 0x1000,
-                                                         0x6F000, 0, 0x2a22a633817cad5dull, 0, 366},
-                                           PlacementCase{"SNDD_limit", targetSNDD, nandNone, 0xC00, 0x2345,
-                                                         0x6E000, 0x4000, 0xdef6e3406952981aull, 0, 344},
-                                           PlacementCase{"SNDB", targetSNDB, nandNone, 0x2000, 0x800, 0x82000,
-                                                         0, 0xd32fcac734e5d034ull, 0, 424},
-                                           PlacementCase{"SNDF", targetSNDF, nandNone, 0x1000, 0x1000,
-                                                         0x72000, 0, 0x801a23c84f9b4f8aull, 0, 311},
-                                           PlacementCase{"SNDF_NAND2k", targetSNDF, nand2k, 0x1000, 0x1000,
-                                                         0x26C000, 0, 0xf4871456f94e4ff7ull, 1542419, 17},
-                                           PlacementCase{"SNDF_NAND4k", targetSNDF, nand4k, 0x2000, 0x1000,
-                                                         0x4D0000, 0, 0xd6abf42f1f70cc64ull, 267540, 20}),
-                         [](const ::testing::TestParamInfo<PlacementCase>& info) {
-                             return std::string(info.param.label);
-                         });
+constexpr GeneratedEntries large{20261213u, 2000, false};
+// Small blocks of mostly 8-bit data, where a pair of 8-bit entries replaces a pair of 16-bit ones as the
+// best fill of a block several times.
+constexpr GeneratedEntries mostlyEightBit{71u, 227, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SamplePlacementOrderTest,
+    ::testing::Values(PlacementCase{"SNDD", large, targetSNDD, nandNone, 0x1000, 0x1000, 0x6F000, 0,
+                                    0x2a22a633817cad5dull, 0, 366},
+                      PlacementCase{"SNDD_limit", large, targetSNDD, nandNone, 0xC00, 0x2345, 0x6E000, 0x4000,
+                                    0xdef6e3406952981aull, 0, 344},
+                      PlacementCase{"SNDD_mostly_8_bit", mostlyEightBit, targetSNDD, nandNone, 0x500, 0x1000,
+                                    0xA800, 0, 0xb8d7a377300c7289ull, 1, 39},
+                      PlacementCase{"SNDB", large, targetSNDB, nandNone, 0x2000, 0x800, 0x82000, 0,
+                                    0xd32fcac734e5d034ull, 0, 424},
+                      PlacementCase{"SNDF", large, targetSNDF, nandNone, 0x1000, 0x1000, 0x72000, 0,
+                                    0x801a23c84f9b4f8aull, 0, 311},
+                      PlacementCase{"SNDF_NAND2k", large, targetSNDF, nand2k, 0x1000, 0x1000, 0x26C000, 0,
+                                    0xf4871456f94e4ff7ull, 1542419, 17},
+                      PlacementCase{"SNDF_NAND4k", large, targetSNDF, nand4k, 0x2000, 0x1000, 0x4D0000, 0,
+                                    0xd6abf42f1f70cc64ull, 267540, 20}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace vtb
