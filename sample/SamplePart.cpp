@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/ReportFile.h"
+#include "sample/FirstFitTree.h"
 
 #include <fmt/format.h>
 
@@ -22,6 +23,11 @@ std::string formatted(const char* format, long long first, long long second) {
 std::int64_t positiveModulo(std::int64_t value, std::int64_t modulus) {
     const std::int64_t remainder = value % modulus;
     return remainder < 0 ? remainder + modulus : remainder;
+}
+
+// Entries of the same sample file: the same code and the same file name, ignoring case.
+std::string sameNameKey(int code, const std::string& name) {
+    return std::to_string(code) + "|" + foldedCase(name);
 }
 
 } // namespace
@@ -54,29 +60,7 @@ void SamplePart::addEntry(const SampleEntryRequest& request) {
     entry.mapFirst = entry.first;
     const std::int64_t length = entry.length();
 
-    // 16-bit entries before 8-bit ones, each group by decreasing length; a new entry goes before
-    // earlier entries of the same length.
-    const bool sixteen = entry.sixteenBit();
-    const auto place = std::find_if(entries_.begin(), entries_.end(), [&](const SampleEntry& other) {
-        if (sixteen && !other.sixteenBit())
-            return true;
-        return other.sixteenBit() == sixteen && other.length() <= length;
-    });
-
-    int sameNames = 1;
-    for (const SampleEntry& other : entries_)
-        if (other.code == entry.code && equalsIgnoringCase(other.name, entry.name))
-            ++sameNames;
-    if (sameNames > 1) {
-        for (SampleEntry& other : entries_) {
-            if (other.code == entry.code && equalsIgnoringCase(other.name, entry.name)) {
-                other.sameName = true;
-                other.sameNameCount = sameNames;
-            }
-        }
-        entry.sameName = true;
-        entry.sameNameCount = sameNames;
-    }
+    ++sameNameCounts_[sameNameKey(entry.code, entry.name)];
 
     if (blockSize_ < length)
         large_.add(entry.dir + " '" + entry.name + "' has length " +
@@ -84,16 +68,54 @@ void SamplePart::addEntry(const SampleEntryRequest& request) {
 
     totalBytes_ += entry.bytes();
     ++unplacedCount_;
-    const std::string directory = samplePackageDirectory(entry.dir);
-    const auto known =
-        std::find_if(directories_.begin(), directories_.end(), [&](const SampleDirectoryCount& d) {
-            return equalsIgnoringCase(d.directory, directory);
-        });
-    if (known == directories_.end())
-        directories_.push_back({directory, 1});
+    std::string directory = samplePackageDirectory(entry.dir);
+    const auto [known, added] = directoryIndex_.try_emplace(foldedCase(directory), directories_.size());
+    if (added)
+        directories_.push_back({std::move(directory), 1});
     else
-        ++known->count;
-    entries_.insert(place, std::move(entry));
+        ++directories_[known->second].count;
+    entries_.push_back(std::move(entry));
+}
+
+const std::vector<SampleEntry>& SamplePart::entries() const {
+    arrange();
+    return entries_;
+}
+
+SampleEntry& SamplePart::entry(std::size_t index) {
+    arrange();
+    return entries_.at(index);
+}
+
+void SamplePart::arrange() const {
+    if (arranged_ == entries_.size())
+        return;
+    // 16-bit entries before 8-bit ones, each group by decreasing length.
+    const auto before = [](const SampleEntry& a, const SampleEntry& b) {
+        if (a.sixteenBit() != b.sixteenBit())
+            return a.sixteenBit();
+        return a.length() > b.length();
+    };
+    // Of entries of the same length, the one added last comes first: the added ones are reversed before
+    // a stable sort, and merged in front of equal entries that were there before them.
+    const auto added = entries_.begin() + static_cast<std::ptrdiff_t>(arranged_);
+    std::reverse(added, entries_.end());
+    std::stable_sort(added, entries_.end(), before);
+    std::vector<SampleEntry> merged;
+    merged.reserve(entries_.size());
+    std::merge(std::make_move_iterator(added), std::make_move_iterator(entries_.end()),
+               std::make_move_iterator(entries_.begin()), std::make_move_iterator(added),
+               std::back_inserter(merged), before);
+    entries_ = std::move(merged);
+    arranged_ = entries_.size();
+
+    // A placed entry's code has its lane bit: it keeps the count it had.
+    for (SampleEntry& entry : entries_) {
+        if (entry.placed())
+            continue;
+        entry.sameNameCount = sameNameCounts_.at(sameNameKey(entry.code, entry.name));
+        entry.sameName = entry.sameNameCount > 1;
+    }
 }
 
 void SamplePart::setNandType(int type) {
@@ -105,7 +127,7 @@ int SamplePart::checkBlockSize(std::optional<std::int64_t> newSize) {
     const std::int64_t size = newSize.value_or(blockSize_);
     if (size != blockSize_) {
         large_.clear();
-        for (const SampleEntry& entry : entries_)
+        for (const SampleEntry& entry : entries())
             if (entry.length() > size)
                 large_.add(samplePackageDirectory(entry.dir) + " '" + entry.name + "' has length " +
                            formatted("(0x%llx) more than BlockSize (0x%llx)", entry.length(), size));
@@ -121,30 +143,25 @@ std::int64_t SamplePart::estimateWaste(std::uint64_t startAddress) const {
     const std::int64_t extra = nandSndf() ? 3073 : 0;
     std::vector<std::int64_t> sizes;
     sizes.reserve(entries_.size());
-    for (const SampleEntry& entry : entries_) {
+    for (const SampleEntry& entry : entries()) {
         const std::int64_t frames = std::max<std::int64_t>(entry.length() + extra, 0);
         sizes.push_back((frames * (entry.sixteenBit() ? 2 : 1)) % blockBytes);
     }
-    std::vector<bool> used(sizes.size(), false);
-    std::size_t remaining = sizes.size();
+    // First fit: the first entry not yet packed that takes the room left, else a new block.
+    FirstFitTree unpacked(sizes);
     std::int64_t free =
         blockBytes - 2 * static_cast<std::int64_t>(startAddress % static_cast<std::uint64_t>(blockSize_));
     std::int64_t waste = 0;
-    while (remaining > 0) {
-        bool taken = false;
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
-            if (!used[i] && sizes[i] <= free) {
-                free -= sizes[i];
-                used[i] = true;
-                --remaining;
-                taken = true;
-                break;
-            }
-        }
-        if (!taken) {
+    for (std::size_t remaining = sizes.size(); remaining > 0;) {
+        const std::size_t next = unpacked.firstAtMost(0, free);
+        if (next == unpacked.size()) {
             waste += free;
             free = blockBytes;
+            continue;
         }
+        free -= sizes[next];
+        unpacked.take(next);
+        --remaining;
     }
     return waste / 2;
 }
@@ -193,7 +210,7 @@ std::int64_t SamplePart::prefixReserve() const {
 }
 
 void SamplePart::markPlaced(std::size_t index, std::int64_t address, int code) {
-    SampleEntry& placed = entries_.at(index);
+    SampleEntry& placed = entry(index);
     if (!placed.placed() && unplacedCount_ > 0)
         --unplacedCount_;
     placed.address = address;
@@ -225,7 +242,7 @@ bool SamplePart::writeNotMappedReport(const std::string& path) const {
     std::string text = path + "\n" + std::to_string(unplacedCount_) + " unmapped sample data:\n------\n";
     std::int64_t totalSize = 0;
     std::optional<std::string> lastDirectory;
-    for (const SampleEntry& entry : entries_) {
+    for (const SampleEntry& entry : entries()) {
         if (entry.placed())
             continue;
         const std::optional<std::string> package = soundPackageOf(entry.dir);
