@@ -3,12 +3,14 @@
 #include "platform/Paths.h"
 #include "platform/ReportFile.h"
 #include "sample/FirstFitTree.h"
+#include "sample/SampleFormatCode.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <numeric>
 
 namespace vtb {
 
@@ -25,9 +27,19 @@ std::int64_t positiveModulo(std::int64_t value, std::int64_t modulus) {
     return remainder < 0 ? remainder + modulus : remainder;
 }
 
-// Entries of the same sample file: the same code and the same file name, ignoring case.
-std::string sameNameKey(int code, const std::string& name) {
-    return std::to_string(code) + "|" + foldedCase(name);
+// Entries of the same sample file have the same code and the same file name, ignoring case. The lane bit
+// that placement sets is left out, so that a placed entry stays with the others of its file.
+int fileCode(const SampleEntry& entry) {
+    return entry.code & ~sampleformat::highByte;
+}
+
+bool sameFile(const SampleEntry& a, const SampleEntry& b) {
+    return fileCode(a) == fileCode(b) && equalsIgnoringCase(a.name, b.name);
+}
+
+// An order in which the entries of one file are next to each other.
+bool fileBefore(const SampleEntry& a, const SampleEntry& b) {
+    return fileCode(a) != fileCode(b) ? fileCode(a) < fileCode(b) : lessIgnoringCase(a.name, b.name);
 }
 
 } // namespace
@@ -59,8 +71,6 @@ void SamplePart::addEntry(const SampleEntryRequest& request) {
     entry.code = request.code;
     entry.mapFirst = entry.first;
     const std::int64_t length = entry.length();
-
-    ++sameNameCounts_[sameNameKey(entry.code, entry.name)];
 
     if (blockSize_ < length)
         large_.add(entry.dir + " '" + entry.name + "' has length " +
@@ -97,24 +107,28 @@ void SamplePart::arrange() const {
         return a.length() > b.length();
     };
     // Of entries of the same length, the one added last comes first: the added ones are reversed before
-    // a stable sort, and merged in front of equal entries that were there before them.
+    // a stable sort, then moved in front of the others and merged, equal ones staying in front.
     const auto added = entries_.begin() + static_cast<std::ptrdiff_t>(arranged_);
     std::reverse(added, entries_.end());
     std::stable_sort(added, entries_.end(), before);
-    std::vector<SampleEntry> merged;
-    merged.reserve(entries_.size());
-    std::merge(std::make_move_iterator(added), std::make_move_iterator(entries_.end()),
-               std::make_move_iterator(entries_.begin()), std::make_move_iterator(added),
-               std::back_inserter(merged), before);
-    entries_ = std::move(merged);
+    const auto others = std::rotate(entries_.begin(), added, entries_.end());
+    std::inplace_merge(entries_.begin(), others, entries_.end(), before);
     arranged_ = entries_.size();
 
-    // A placed entry's code has its lane bit: it keeps the count it had.
-    for (SampleEntry& entry : entries_) {
-        if (entry.placed())
-            continue;
-        entry.sameNameCount = sameNameCounts_.at(sameNameKey(entry.code, entry.name));
-        entry.sameName = entry.sameNameCount > 1;
+    // The entries of each file are counted in a list of positions sorted by file.
+    std::vector<std::size_t> byFile(entries_.size());
+    std::iota(byFile.begin(), byFile.end(), std::size_t{0});
+    std::sort(byFile.begin(), byFile.end(),
+              [this](std::size_t a, std::size_t b) { return fileBefore(entries_[a], entries_[b]); });
+    for (std::size_t first = 0; first < byFile.size();) {
+        std::size_t end = first + 1;
+        while (end < byFile.size() && sameFile(entries_[byFile[first]], entries_[byFile[end]]))
+            ++end;
+        for (std::size_t i = first; i < end; ++i) {
+            entries_[byFile[i]].sameNameCount = static_cast<int>(end - first);
+            entries_[byFile[i]].sameName = end - first > 1;
+        }
+        first = end;
     }
 }
 

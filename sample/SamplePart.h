@@ -122,16 +122,14 @@ class SamplePart final : public SampleEntrySink {
     bool writeNotMappedReport(const std::string& path) const;
 
   private:
-    // Puts the entries added since the last call in their places and gives every entry its same-name
-    // count.
+    // Puts the entries added since the last call in their places and counts the entries of each file
+    // name and code again.
     void arrange() const;
 
     // The entries before `arranged_` are in placement order, those after it in the order they were
     // added; arrange() merges them.
     mutable std::vector<SampleEntry> entries_;
     mutable std::size_t arranged_ = 0;
-    // Entries by code and case-folded file name: how many there are of each.
-    std::unordered_map<std::string, int> sameNameCounts_;
     // Where each case-folded directory stands in directories_.
     std::unordered_map<std::string, std::size_t> directoryIndex_;
     int unplacedCount_ = 0;
