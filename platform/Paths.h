@@ -9,6 +9,8 @@
 namespace vtb {
 
 [[nodiscard]] bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// Whether `a` comes before `b` in the order of their folded texts, without making them.
+[[nodiscard]] bool lessIgnoringCase(std::string_view a, std::string_view b);
 // The text with A..Z lowered: two texts are equal ignoring case exactly when their folded texts are equal,
 // so the folded text serves as the key of a lookup that ignores case.
 [[nodiscard]] std::string foldedCase(std::string_view text);

@@ -2,12 +2,15 @@
 
 #include "platform/Paths.h"
 #include "platform/ReportFile.h"
+#include "sample/FirstFitTree.h"
+#include "sample/SampleFormatCode.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <numeric>
 
 namespace vtb {
 
@@ -22,6 +25,21 @@ std::string formatted(const char* format, long long first, long long second) {
 std::int64_t positiveModulo(std::int64_t value, std::int64_t modulus) {
     const std::int64_t remainder = value % modulus;
     return remainder < 0 ? remainder + modulus : remainder;
+}
+
+// Entries of the same sample file have the same code and the same file name, ignoring case. The lane bit
+// that placement sets is left out, so that a placed entry stays with the others of its file.
+int fileCode(const SampleEntry& entry) {
+    return entry.code & ~sampleformat::highByte;
+}
+
+bool sameFile(const SampleEntry& a, const SampleEntry& b) {
+    return fileCode(a) == fileCode(b) && equalsIgnoringCase(a.name, b.name);
+}
+
+// An order in which the entries of one file are next to each other.
+bool fileBefore(const SampleEntry& a, const SampleEntry& b) {
+    return fileCode(a) != fileCode(b) ? fileCode(a) < fileCode(b) : lessIgnoringCase(a.name, b.name);
 }
 
 } // namespace
@@ -54,46 +72,64 @@ void SamplePart::addEntry(const SampleEntryRequest& request) {
     entry.mapFirst = entry.first;
     const std::int64_t length = entry.length();
 
-    // 16-bit entries before 8-bit ones, each group by decreasing length; a new entry goes before
-    // earlier entries of the same length.
-    const bool sixteen = entry.sixteenBit();
-    const auto place = std::find_if(entries_.begin(), entries_.end(), [&](const SampleEntry& other) {
-        if (sixteen && !other.sixteenBit())
-            return true;
-        return other.sixteenBit() == sixteen && other.length() <= length;
-    });
-
-    int sameNames = 1;
-    for (const SampleEntry& other : entries_)
-        if (other.code == entry.code && equalsIgnoringCase(other.name, entry.name))
-            ++sameNames;
-    if (sameNames > 1) {
-        for (SampleEntry& other : entries_) {
-            if (other.code == entry.code && equalsIgnoringCase(other.name, entry.name)) {
-                other.sameName = true;
-                other.sameNameCount = sameNames;
-            }
-        }
-        entry.sameName = true;
-        entry.sameNameCount = sameNames;
-    }
-
     if (blockSize_ < length)
         large_.add(entry.dir + " '" + entry.name + "' has length " +
                    formatted("(0x%llx) more than blocksize (0x%llx)", length, blockSize_));
 
     totalBytes_ += entry.bytes();
     ++unplacedCount_;
-    const std::string directory = samplePackageDirectory(entry.dir);
-    const auto known =
-        std::find_if(directories_.begin(), directories_.end(), [&](const SampleDirectoryCount& d) {
-            return equalsIgnoringCase(d.directory, directory);
-        });
-    if (known == directories_.end())
-        directories_.push_back({directory, 1});
+    std::string directory = samplePackageDirectory(entry.dir);
+    const auto [known, added] = directoryIndex_.try_emplace(foldedCase(directory), directories_.size());
+    if (added)
+        directories_.push_back({std::move(directory), 1});
     else
-        ++known->count;
-    entries_.insert(place, std::move(entry));
+        ++directories_[known->second].count;
+    entries_.push_back(std::move(entry));
+}
+
+const std::vector<SampleEntry>& SamplePart::entries() const {
+    arrange();
+    return entries_;
+}
+
+SampleEntry& SamplePart::entry(std::size_t index) {
+    arrange();
+    return entries_.at(index);
+}
+
+void SamplePart::arrange() const {
+    if (arranged_ == entries_.size())
+        return;
+    // 16-bit entries before 8-bit ones, each group by decreasing length.
+    const auto before = [](const SampleEntry& a, const SampleEntry& b) {
+        if (a.sixteenBit() != b.sixteenBit())
+            return a.sixteenBit();
+        return a.length() > b.length();
+    };
+    // Of entries of the same length, the one added last comes first: the added ones are reversed before
+    // a stable sort, then moved in front of the others and merged, equal ones staying in front.
+    const auto added = entries_.begin() + static_cast<std::ptrdiff_t>(arranged_);
+    std::reverse(added, entries_.end());
+    std::stable_sort(added, entries_.end(), before);
+    const auto others = std::rotate(entries_.begin(), added, entries_.end());
+    std::inplace_merge(entries_.begin(), others, entries_.end(), before);
+    arranged_ = entries_.size();
+
+    // The entries of each file are counted in a list of positions sorted by file.
+    std::vector<std::size_t> byFile(entries_.size());
+    std::iota(byFile.begin(), byFile.end(), std::size_t{0});
+    std::sort(byFile.begin(), byFile.end(),
+              [this](std::size_t a, std::size_t b) { return fileBefore(entries_[a], entries_[b]); });
+    for (std::size_t first = 0; first < byFile.size();) {
+        std::size_t end = first + 1;
+        while (end < byFile.size() && sameFile(entries_[byFile[first]], entries_[byFile[end]]))
+            ++end;
+        for (std::size_t i = first; i < end; ++i) {
+            entries_[byFile[i]].sameNameCount = static_cast<int>(end - first);
+            entries_[byFile[i]].sameName = end - first > 1;
+        }
+        first = end;
+    }
 }
 
 void SamplePart::setNandType(int type) {
@@ -105,7 +141,7 @@ int SamplePart::checkBlockSize(std::optional<std::int64_t> newSize) {
     const std::int64_t size = newSize.value_or(blockSize_);
     if (size != blockSize_) {
         large_.clear();
-        for (const SampleEntry& entry : entries_)
+        for (const SampleEntry& entry : entries())
             if (entry.length() > size)
                 large_.add(samplePackageDirectory(entry.dir) + " '" + entry.name + "' has length " +
                            formatted("(0x%llx) more than BlockSize (0x%llx)", entry.length(), size));
@@ -121,30 +157,25 @@ std::int64_t SamplePart::estimateWaste(std::uint64_t startAddress) const {
     const std::int64_t extra = nandSndf() ? 3073 : 0;
     std::vector<std::int64_t> sizes;
     sizes.reserve(entries_.size());
-    for (const SampleEntry& entry : entries_) {
+    for (const SampleEntry& entry : entries()) {
         const std::int64_t frames = std::max<std::int64_t>(entry.length() + extra, 0);
         sizes.push_back((frames * (entry.sixteenBit() ? 2 : 1)) % blockBytes);
     }
-    std::vector<bool> used(sizes.size(), false);
-    std::size_t remaining = sizes.size();
+    // First fit: the first entry not yet packed that takes the room left, else a new block.
+    FirstFitTree unpacked(sizes);
     std::int64_t free =
         blockBytes - 2 * static_cast<std::int64_t>(startAddress % static_cast<std::uint64_t>(blockSize_));
     std::int64_t waste = 0;
-    while (remaining > 0) {
-        bool taken = false;
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
-            if (!used[i] && sizes[i] <= free) {
-                free -= sizes[i];
-                used[i] = true;
-                --remaining;
-                taken = true;
-                break;
-            }
-        }
-        if (!taken) {
+    for (std::size_t remaining = sizes.size(); remaining > 0;) {
+        const std::size_t next = unpacked.firstAtMost(0, free);
+        if (next == unpacked.size()) {
             waste += free;
             free = blockBytes;
+            continue;
         }
+        free -= sizes[next];
+        unpacked.take(next);
+        --remaining;
     }
     return waste / 2;
 }
@@ -193,7 +224,7 @@ std::int64_t SamplePart::prefixReserve() const {
 }
 
 void SamplePart::markPlaced(std::size_t index, std::int64_t address, int code) {
-    SampleEntry& placed = entries_.at(index);
+    SampleEntry& placed = entry(index);
     if (!placed.placed() && unplacedCount_ > 0)
         --unplacedCount_;
     placed.address = address;
@@ -225,7 +256,7 @@ bool SamplePart::writeNotMappedReport(const std::string& path) const {
     std::string text = path + "\n" + std::to_string(unplacedCount_) + " unmapped sample data:\n------\n";
     std::int64_t totalSize = 0;
     std::optional<std::string> lastDirectory;
-    for (const SampleEntry& entry : entries_) {
+    for (const SampleEntry& entry : entries()) {
         if (entry.placed())
             continue;
         const std::optional<std::string> package = soundPackageOf(entry.dir);

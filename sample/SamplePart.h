@@ -4,6 +4,9 @@
 // placement into the memory image itself lives with the image (compiler/samplepart); this class holds
 // the entries, their ordering, the block-size checks, the space estimate, the NAND flash filler and the
 // reports that read only the entries.
+//
+// Entries are ordered when they are first read after being added, not as each one comes: a bank adds
+// tens of thousands of them, and inserting every one at its place would move all that follow it.
 
 #include "kernel/TargetFormat.h"
 #include "platform/MessageList.h"
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vtb {
@@ -95,8 +99,10 @@ class SamplePart final : public SampleEntrySink {
     // Words a block must hold beyond the entry's own frames for the entry to be placed in it.
     [[nodiscard]] std::int64_t prefixReserve() const;
 
-    [[nodiscard]] const std::vector<SampleEntry>& entries() const { return entries_; }
-    [[nodiscard]] SampleEntry& entry(std::size_t index) { return entries_.at(index); }
+    // In placement order: 16-bit entries before 8-bit ones, each by decreasing length, and of equal
+    // lengths the one added last first.
+    [[nodiscard]] const std::vector<SampleEntry>& entries() const;
+    [[nodiscard]] SampleEntry& entry(std::size_t index);
     [[nodiscard]] int entryCount() const { return static_cast<int>(entries_.size()); }
     [[nodiscard]] int unplacedCount() const { return unplacedCount_; }
     [[nodiscard]] std::int64_t totalBytes() const { return totalBytes_; }
@@ -116,7 +122,16 @@ class SamplePart final : public SampleEntrySink {
     bool writeNotMappedReport(const std::string& path) const;
 
   private:
-    std::vector<SampleEntry> entries_;
+    // Puts the entries added since the last call in their places and counts the entries of each file
+    // name and code again.
+    void arrange() const;
+
+    // The entries before `arranged_` are in placement order, those after it in the order they were
+    // added; arrange() merges them.
+    mutable std::vector<SampleEntry> entries_;
+    mutable std::size_t arranged_ = 0;
+    // Where each case-folded directory stands in directories_.
+    std::unordered_map<std::string, std::size_t> directoryIndex_;
     int unplacedCount_ = 0;
     std::int64_t totalBytes_ = 0;
     std::int64_t blockSize_ = defaultBlockSize;

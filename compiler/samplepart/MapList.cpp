@@ -46,10 +46,14 @@ void MapList::addMapEntry(const std::string& name, const std::string& dir, std::
     entry.removed = removed;
     entry.dirIndex = dir.empty() ? -1 : directories_.add(dir);
     entry.isPackage = isPackage;
-    const auto place = std::find_if(entries_.begin(), entries_.end(), [&](const MapEntry& other) {
-        return other.address > entry.address ||
-               (other.address == entry.address && (other.code & 3) > (entry.code & 3));
-    });
+    // Behind every entry of a smaller address, or of the same address and a code & 3 not above its own.
+    // The list is always in that order, so the place is found by halving it rather than by walking it,
+    // which would make a map of many samples slow to build.
+    const auto place = std::upper_bound(
+        entries_.begin(), entries_.end(), entry, [](const MapEntry& added, const MapEntry& other) {
+            return added.address < other.address ||
+                   (added.address == other.address && (added.code & 3) < (other.code & 3));
+        });
     entries_.insert(place, std::move(entry));
 }
 

@@ -44,6 +44,58 @@ struct Fit {
     std::int64_t other = 0;
 };
 
+// The most words an entry may take in lanes of the given rooms: 16-bit data takes whole words; 8-bit data
+// one lane, or whole words on SNDF, whose prefix takes whole words.
+std::int64_t capacityOf(bool sixteenBit, bool sndf, std::int64_t low, std::int64_t high) {
+    return sixteenBit || sndf ? std::min(low, high) : std::max(low, high);
+}
+
+// An entry of `size` words in lanes of the given rooms. `left` falls as `size` grows.
+Fit fitIn(bool sixteenBit, bool sndf, std::int64_t size, std::int64_t low, std::int64_t high) {
+    Fit result;
+    result.fits = size <= capacityOf(sixteenBit, sndf, low, high);
+    if (sixteenBit) {
+        result.left = 2 * (std::min(low, high) - size);
+        result.other = std::llabs(high - low);
+    } else {
+        result.left = std::max(low, high) - size;
+        result.other = std::min(low, high);
+    }
+    return result;
+}
+
+// The lanes once the first entry of a pair is placed, and the room it leaves unusable in the other lane.
+struct HeadPlaced {
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    std::int64_t imbalance = 0;
+    // The unbalanced room that any second entry leaves: it falls as the head's size grows.
+    [[nodiscard]] std::int64_t pairOther(bool sixteenBit) const {
+        return (sixteenBit ? std::llabs(high - low) : std::min(low, high)) + imbalance;
+    }
+    // The most a second entry may take.
+    [[nodiscard]] std::int64_t capacity(bool sixteenBit, bool sndf) const {
+        return capacityOf(sixteenBit, sndf, low, high);
+    }
+};
+
+HeadPlaced placeHead(bool sixteenBit, bool sndf, std::int64_t lo, std::int64_t hi, std::int64_t size,
+                     std::int64_t frames) {
+    HeadPlaced placed{lo, hi, 0};
+    if (sixteenBit || sndf) {
+        const std::int64_t smaller = std::min(lo, hi);
+        placed.imbalance = std::llabs(hi - lo);
+        placed.low = placed.high = smaller - size;
+        if (!sixteenBit)
+            placed.low = smaller - (size - frames); // the prefix only
+    } else if (lo <= hi) {
+        placed.high -= size;
+    } else {
+        placed.low -= size;
+    }
+    return placed;
+}
+
 } // namespace
 
 void recordSampleMapping(SamplePool& pool, const SampleEntry& entry, std::uint64_t address, int code,
@@ -109,32 +161,47 @@ std::optional<std::size_t> SamplePlacer::findSpanningBlocks(std::uint64_t units,
     return std::nullopt;
 }
 
+std::int64_t SamplePlacer::entrySize(const SampleEntry& entry, std::uint64_t address) const {
+    return std::max<std::int64_t>(entry.length(), 0) + part_.prefixWords(entry, address);
+}
+
+// The entries of a group are in order of decreasing length, and an entry's prefix lies between the
+// least prefix and the prefix reserve (they differ only with NAND flash, where the filler varies with the
+// address): every entry from the first whose frames could fit is tried until one fits, or until even the
+// largest size of an entry leaves too much room, which then holds for all that follow it. Without NAND
+// flash that is the first entry tried.
+std::optional<std::size_t> SamplePlacer::firstFit(const EntryGroup& group, std::size_t from, std::int64_t low,
+                                                  std::int64_t high, std::uint64_t address,
+                                                  std::int64_t bestLeft) const {
+    const std::vector<SampleEntry>& entries = part_.entries();
+    const bool sndf = part_.sndf();
+    const std::int64_t leastPrefix = sndf ? sndfSamplePrefixWords : 0;
+    const std::int64_t longest = capacityOf(group.sixteenBit, sndf, low, high) - leastPrefix;
+    if (longest < 0)
+        return std::nullopt;
+    for (std::size_t w = unplaced_->firstAtMost(from, longest); w < group.end;
+         w = unplaced_->firstAtMost(w + 1, longest)) {
+        const SampleEntry& entry = entries[w];
+        const std::int64_t frames = std::max<std::int64_t>(entry.length(), 0);
+        if (fitIn(group.sixteenBit, sndf, frames + part_.prefixReserve(), low, high).left >= bestLeft)
+            return std::nullopt;
+        const Fit candidate =
+            fitIn(group.sixteenBit, sndf, frames + part_.prefixWords(entry, address), low, high);
+        if (candidate.fits && candidate.left < bestLeft)
+            return w;
+    }
+    return std::nullopt;
+}
+
 SamplePlacer::Candidate SamplePlacer::bestFill(const ImageBlock& block, int lastCode) const {
     const std::vector<SampleEntry>& entries = part_.entries();
     const bool sndf = part_.sndf();
     const std::int64_t lo = laneSize(block.lowRoom);
     const std::int64_t hi = laneSize(block.highRoom);
     const std::int64_t larger = std::max(lo, hi);
+    const std::int64_t smaller = std::min(lo, hi);
     const std::uint64_t fillAddress = block.wordFillAddress();
-
-    auto sizeAt = [&](const SampleEntry& entry, std::uint64_t address) {
-        return std::max<std::int64_t>(entry.length(), 0) + part_.prefixWords(entry, address);
-    };
-    auto fit = [&](const SampleEntry& entry, std::int64_t size, std::int64_t low, std::int64_t high) {
-        Fit result;
-        const std::int64_t smaller = std::min(low, high);
-        const std::int64_t bigger = std::max(low, high);
-        if (entry.sixteenBit()) {
-            result.fits = size <= smaller;
-            result.left = 2 * (smaller - size);
-            result.other = std::llabs(high - low);
-        } else {
-            result.fits = sndf ? size <= smaller : (size <= high || size <= low);
-            result.left = bigger - size;
-            result.other = smaller;
-        }
-        return result;
-    };
+    const std::int64_t leastPrefix = sndf ? sndfSamplePrefixWords : 0;
 
     std::int64_t bestLeft = 2 * larger;
     std::int64_t bestOther = larger;
@@ -142,75 +209,63 @@ SamplePlacer::Candidate SamplePlacer::bestFill(const ImageBlock& block, int last
     std::int64_t bestPairOther = larger;
     std::optional<std::size_t> single;
     std::optional<std::pair<std::size_t, std::size_t>> pair;
-    const bool lastSixteen = (lastCode & sampleformat::output16) != 0;
 
-    for (std::size_t w = 0; w < entries.size(); ++w) {
-        const SampleEntry& entry = entries[w];
-        if (entry.placed())
-            continue;
-        const Fit candidate = fit(entry, sizeAt(entry, fillAddress), lo, hi);
-        if (candidate.fits && candidate.left < bestLeft && candidate.other < bestOther &&
-            entry.sixteenBit() == lastSixteen) {
-            single = w;
-            bestLeft = candidate.left;
-            bestOther = candidate.other;
+    // A single entry has the width of the entry placed last. Every entry of a width leaves the same
+    // unbalanced room, so the first one that fits with less left over is the only one accepted.
+    const bool lastSixteen = (lastCode & sampleformat::output16) != 0;
+    const EntryGroup& lastWidth = lastSixteen ? sixteenBitEntries_ : eightBitEntries_;
+    if (fitIn(lastSixteen, sndf, 0, lo, hi).other < bestOther) {
+        single = firstFit(lastWidth, lastWidth.begin, lo, hi, fillAddress, bestLeft);
+        if (single) {
+            const Fit chosen = fitIn(lastSixteen, sndf, entrySize(entries[*single], fillAddress), lo, hi);
+            bestLeft = chosen.left;
+            bestOther = chosen.other;
         }
     }
 
-    // The shortest unplaced entry of each width (8-bit, 16-bit): no second entry can be shorter.
-    std::int64_t smallest[2] = {std::numeric_limits<std::int64_t>::max(),
-                                std::numeric_limits<std::int64_t>::max()};
-    for (const SampleEntry& entry : entries)
-        if (!entry.placed()) {
-            std::int64_t& least = smallest[entry.sixteenBit() ? 1 : 0];
-            least = std::min(least, std::max<std::int64_t>(entry.length(), 0));
-        }
-
-    for (std::size_t h = 0; h < entries.size(); ++h) {
-        const SampleEntry& head = entries[h];
-        if (head.placed())
+    // Pairs (a head, then a later entry of its width), heads in list order: all 16-bit ones, then all 8-bit
+    // ones.
+    for (const EntryGroup* group : {&sixteenBitEntries_, &eightBitEntries_}) {
+        const bool sixteen = group->sixteenBit;
+        const std::optional<std::int64_t> shortest = unplaced_->minimum(group->begin, group->end);
+        if (!shortest)
             continue;
-        const std::int64_t headSize = sizeAt(head, fillAddress);
-        if (!fit(head, headSize, lo, hi).fits)
+        // No second entry takes less than the shortest unplaced entry of the width with the least prefix;
+        // heads that do not fit, or leave less room than that, are not tried.
+        const std::int64_t leastSecond = *shortest + leastPrefix;
+        const std::int64_t headLimit = sixteen || sndf          ? smaller - leastSecond - leastPrefix
+                                       : smaller >= leastSecond ? larger
+                                                                : larger - leastSecond;
+        if (headLimit < 0)
             continue;
-        // The lanes once the head is placed, and the room it leaves unusable in the other lane.
-        std::int64_t low = lo;
-        std::int64_t high = hi;
-        std::int64_t imbalance = 0;
-        if (head.sixteenBit() || sndf) {
-            const std::int64_t smaller = std::min(lo, hi);
-            imbalance = std::llabs(hi - lo);
-            low = high = smaller - headSize;
-            if (!head.sixteenBit())
-                low = smaller - (headSize - std::max<std::int64_t>(head.length(), 0)); // the prefix only
-        } else if (lo <= hi) {
-            high -= headSize;
-        } else {
-            low -= headSize;
-        }
-        // Every second entry of this head leaves the same unbalanced room, so only the first accepted
-        // one can count, and none when that room is no better than the best pair's.
-        const std::int64_t pairOther =
-            (head.sixteenBit() ? std::llabs(high - low) : std::min(low, high)) + imbalance;
-        if (pairOther >= bestPairOther)
-            continue;
-        const std::int64_t capacity = head.sixteenBit() || sndf ? std::min(low, high) : std::max(low, high);
-        if (smallest[head.sixteenBit() ? 1 : 0] + (sndf ? 2 : 0) > capacity)
-            continue;
-        const std::uint64_t nextAddress =
-            head.sixteenBit() || sndf ? fillAddress + static_cast<std::uint64_t>(headSize) : fillAddress;
-        for (std::size_t w = h + 1; w < entries.size(); ++w) {
-            const SampleEntry& entry = entries[w];
-            if (entry.placed() || entry.sixteenBit() != head.sixteenBit())
-                continue;
-            const Fit candidate = fit(entry, sizeAt(entry, nextAddress), low, high);
-            if (candidate.fits && candidate.left < bestPairLeft &&
-                candidate.other + imbalance < bestPairOther) {
-                pair = std::make_pair(h, w);
-                bestPairLeft = candidate.left;
-                bestPairOther = candidate.other + imbalance;
+        for (std::size_t h = unplaced_->firstAtMost(group->begin, headLimit); h < group->end;
+             h = unplaced_->firstAtMost(h + 1, headLimit)) {
+            const SampleEntry& head = entries[h];
+            const std::int64_t frames = std::max<std::int64_t>(head.length(), 0);
+            // A pair must leave less unbalanced room than the best pair so far, which a longer head does.
+            // The heads that follow are no longer than this one: when even its largest size is not enough,
+            // none of them is tried.
+            const std::int64_t largestSize = frames + part_.prefixReserve();
+            if (placeHead(sixteen, sndf, lo, hi, largestSize, frames).pairOther(sixteen) >= bestPairOther)
                 break;
-            }
+            const std::int64_t headSize = frames + part_.prefixWords(head, fillAddress);
+            if (!fitIn(sixteen, sndf, headSize, lo, hi).fits)
+                continue;
+            const HeadPlaced placed = placeHead(sixteen, sndf, lo, hi, headSize, frames);
+            const std::int64_t pairOther = placed.pairOther(sixteen);
+            if (pairOther >= bestPairOther || placed.capacity(sixteen, sndf) < leastSecond)
+                continue;
+            const std::uint64_t nextAddress =
+                sixteen || sndf ? fillAddress + static_cast<std::uint64_t>(headSize) : fillAddress;
+            const std::optional<std::size_t> second =
+                firstFit(*group, h + 1, placed.low, placed.high, nextAddress, bestPairLeft);
+            if (!second)
+                continue;
+            // Every second entry of this head leaves the same unbalanced room: the first that fits counts.
+            pair = std::make_pair(h, *second);
+            bestPairLeft =
+                fitIn(sixteen, sndf, entrySize(entries[*second], nextAddress), placed.low, placed.high).left;
+            bestPairOther = pairOther;
         }
     }
 
@@ -229,25 +284,35 @@ SamplePlacer::Candidate SamplePlacer::bestFill(const ImageBlock& block, int last
 }
 
 int SamplePlacer::placeSamples(std::uint64_t limit) {
+    // The entries hold every 16-bit entry before the 8-bit ones; each entry is valued by its frames, so
+    // that the entries that may fit a room are found without looking at the others.
+    const std::vector<SampleEntry>& entries = part_.entries();
+    const auto firstEightBit = std::partition_point(
+        entries.begin(), entries.end(), [](const SampleEntry& entry) { return entry.sixteenBit(); });
+    const auto boundary = static_cast<std::size_t>(firstEightBit - entries.begin());
+    sixteenBitEntries_ = {0, boundary, true};
+    eightBitEntries_ = {boundary, entries.size(), false};
+    std::vector<std::int64_t> frames;
+    frames.reserve(entries.size());
+    for (const SampleEntry& entry : entries)
+        frames.push_back(std::max<std::int64_t>(entry.length(), 0));
+    unplaced_.emplace(frames);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].placed())
+            unplaced_->take(i);
+
     while (part_.unplacedCount() > 0) {
-        const std::vector<SampleEntry>& entries = part_.entries();
-        const auto firstUnplaced = [&]() -> std::optional<std::size_t> {
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                if (!entries[i].placed())
-                    return i;
-            return std::nullopt;
-        };
-        const std::optional<std::size_t> first = firstUnplaced();
-        if (!first)
+        const std::size_t first = unplaced_->firstPresent(0);
+        if (first == unplaced_->size())
             return 0;
-        std::optional<std::size_t> block = findBlockFor(entries[*first], limit);
+        std::optional<std::size_t> block = findBlockFor(entries[first], limit);
         if (!block)
             return 0;
-        if (!place(*first, *block))
+        if (!place(first, *block))
             return samplePlacementWriteFailed;
         if (stopRequested())
             return -1;
-        int lastCode = entries[*first].code;
+        int lastCode = entries[first].code;
 
         while (part_.unplacedCount() > 0) {
             const Candidate candidate = bestFill(image_.blocks()[*block], lastCode);
@@ -261,8 +326,8 @@ int SamplePlacer::placeSamples(std::uint64_t limit) {
                 lastCode = entries[index].code;
             }
             // A block further down that takes the next entry is filled first.
-            if (const auto next = firstUnplaced()) {
-                const auto lower = findBlockFor(entries[*next], limit);
+            if (const std::size_t next = unplaced_->firstPresent(0); next < unplaced_->size()) {
+                const auto lower = findBlockFor(entries[next], limit);
                 if (lower && image_.blocks()[*lower].start < image_.blocks()[*block].start)
                     block = lower;
             }
@@ -276,6 +341,7 @@ bool SamplePlacer::place(std::size_t entryIndex, std::size_t blockIndex) {
         return false;
     if (!writeEntry(entryIndex, blockIndex))
         return false;
+    unplaced_->take(entryIndex);
     const SampleEntry& entry = part_.entries()[entryIndex];
     if (record_)
         record_->setPlaced(entry.dir, entry.name, entry.code, entry.address, entry.first);
@@ -372,10 +438,11 @@ bool SamplePlacer::writeEntry(std::size_t entryIndex, std::size_t blockIndex) {
     const std::int64_t wanted = std::max<std::int64_t>(entry.length(), 0);
     const std::int64_t available = std::clamp<std::int64_t>(stream.frames() - entry.first, 0, wanted);
     // On these targets a sample that ends 8 frames past its file ends in silence from its file's last frame.
-    const bool silentTail = (target == targetSNDA || target == targetSNDB) &&
-                            wanted - available == 8 && available >= 1;
+    const bool silentTail =
+        (target == targetSNDA || target == targetSNDB) && wanted - available == 8 && available >= 1;
     const std::int64_t readable = silentTail ? available - 1 : available;
-    EntrySamples samples(stream, code, channel, entry.first, readable, part_.sndf() && normalises(code), sndb);
+    EntrySamples samples(stream, code, channel, entry.first, readable, part_.sndf() && normalises(code),
+                         sndb);
     const int bitScaling = samples.bitScaling();
 
     recordSampleMapping(pool_, entry, address, code, target, bitScaling);

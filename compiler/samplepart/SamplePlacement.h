@@ -4,9 +4,11 @@
 // encrypted when a key is set), into the image.
 
 #include "compiler/image/MemoryImage.h"
+#include "sample/FirstFitTree.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,13 @@ class SamplePlacer {
 
   private:
     struct Candidate;
+    // The entries of one width: a range of the part's entries, which hold every 16-bit entry before the
+    // 8-bit ones.
+    struct EntryGroup {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        bool sixteenBit = false;
+    };
 
     [[nodiscard]] std::optional<std::size_t> findBlockFor(const SampleEntry& entry,
                                                           std::uint64_t limit) const;
@@ -61,6 +70,13 @@ class SamplePlacer {
     [[nodiscard]] bool writeChunk(std::size_t blockIndex, Lane lane, std::uint64_t address,
                                   std::vector<std::uint8_t>& bytes, std::size_t samples, bool sixteenBit);
     [[nodiscard]] Candidate bestFill(const ImageBlock& block, int lastCode) const;
+    // The first unplaced entry of the group, from `from` on, that fits lanes of the given rooms with its
+    // prefix at `address` and leaves less than `bestLeft`.
+    [[nodiscard]] std::optional<std::size_t> firstFit(const EntryGroup& group, std::size_t from,
+                                                      std::int64_t low, std::int64_t high,
+                                                      std::uint64_t address, std::int64_t bestLeft) const;
+    // Words an entry takes with its prefix at `address`.
+    [[nodiscard]] std::int64_t entrySize(const SampleEntry& entry, std::uint64_t address) const;
     [[nodiscard]] bool stopRequested() const { return stopRequested_ && stopRequested_(); }
 
     SamplePart& part_;
@@ -72,6 +88,10 @@ class SamplePlacer {
     std::function<bool()> stopRequested_;
     std::function<void(double)> progress_;
     int placedCount_ = 0;
+    // While placeSamples runs: the unplaced entries, each valued by its frames, and the two widths.
+    std::optional<FirstFitTree> unplaced_;
+    EntryGroup sixteenBitEntries_;
+    EntryGroup eightBitEntries_;
 };
 
 } // namespace vtb

@@ -7,6 +7,7 @@
 
 #include "bench/VariedInstrumentBank.h"
 #include "compiler/CompileService.h"
+#include "support/Fnv1a.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,13 @@ struct PinnedImage {
     std::uint64_t hash;
 };
 
-// 64-bit FNV-1a over the words, low byte first.
+// FNV-1a over the words, low byte first.
 std::uint64_t hashWords(const std::vector<std::uint16_t>& words) {
-    std::uint64_t hash = 0xCBF29CE484222325ull;
+    Fnv1a hash;
     for (std::uint16_t word : words)
-        for (int shift : {0, 8}) {
-            hash ^= static_cast<std::uint8_t>(word >> shift);
-            hash *= 0x100000001B3ull;
-        }
-    return hash;
+        for (int shift : {0, 8})
+            hash.add(static_cast<std::uint8_t>(word >> shift));
+    return hash.value();
 }
 
 class VariedBankImage : public BankFixture, public ::testing::WithParamInterface<PinnedImage> {};

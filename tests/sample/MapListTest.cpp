@@ -103,6 +103,23 @@ TEST(MapList, OnePageMapReadsBackForItsTarget) {
     }
 }
 
+TEST(MapList, EntriesAreKeptInAddressOrderThenCodeThenOrderOfAdding) {
+    struct Added {
+        const char* name;
+        std::uint64_t address;
+        int code;
+    };
+    MapList map;
+    for (const Added& added :
+         {Added{"b", 0x200, 0}, Added{"a", 0x100, highByte}, Added{"c", 0x200, 0},
+          Added{"high", 0x200, highByte}, Added{"first", 0x100, 0}, Added{"d", 0x200, 0}})
+        map.addMapEntry(added.name, "/smp", added.address, added.code, 10, 0, false);
+    std::vector<std::string> names;
+    for (const MapEntry& entry : map.entries())
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "a", "b", "c", "d", "high"}));
+}
+
 TEST(MapList, PathThatIsEmptyOrADirectoryReadsNothing) {
     test::ScratchDirectory scratch;
     MapList map;

@@ -48,6 +48,24 @@ TEST(SamplePartTest, EntriesAreOrderedSixteenBitFirstThenByDecreasingLength) {
     EXPECT_EQ(part.totalBytes(), 2 * 1000 + 5000 + 2 * 3000 + 5000);
 }
 
+TEST(SamplePartTest, EntriesAddedAfterTheListWasReadTakeTheSamePlaces) {
+    SamplePart part;
+    part.addEntry(request("a16_1000", "/s", 0, 999, mono16));
+    part.addEntry(request("b8_5000", "/s", 0, 4999, mono8));
+    EXPECT_EQ(namesOf(part), (std::vector<std::string>{"a16_1000", "b8_5000"}));
+    // Of equal lengths the entry added last comes first, also before entries of an earlier read; the
+    // same-name counts take in the new entries.
+    part.addEntry(request("c16_1000", "/s", 0, 999, mono16));
+    part.addEntry(request("d8_5000", "/s", 0, 4999, mono8));
+    part.addEntry(request("e8_6000", "/s", 0, 5999, mono8));
+    part.addEntry(request("A16_1000", "/t", 0, 99, mono16));
+    EXPECT_EQ(namesOf(part), (std::vector<std::string>{"c16_1000", "a16_1000", "A16_1000", "e8_6000",
+                                                       "d8_5000", "b8_5000"}));
+    EXPECT_EQ(part.entries()[1].sameNameCount, 2);
+    EXPECT_TRUE(part.entries()[2].sameName);
+    EXPECT_FALSE(part.entries()[0].sameName);
+}
+
 TEST(SamplePartTest, UnusedFirstFrameStartsAtZero) {
     SamplePart part;
     part.addEntry(request("x.wav", "/s", -1, 9, mono16));
