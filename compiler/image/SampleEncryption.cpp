@@ -144,20 +144,49 @@ bool SampleEncryption::setKey(std::string_view keyText) {
     return true;
 }
 
+namespace {
+
+// Hands `apply` the runs of `count` words from `firstWordAddress` on, each with the keystream words of its
+// addresses: a run ends where the keystream starts over.
+template <typename Apply>
+void forEachKeystreamRun(const std::vector<std::uint16_t>& keystream, std::uint32_t firstWordAddress,
+                         std::size_t count, Apply apply) {
+    std::size_t position = firstWordAddress & (keystreamPeriod - 1);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t run = std::min(count - done, keystreamPeriod - position);
+        apply(done, keystream.data() + position, run);
+        done += run;
+        position = 0;
+    }
+}
+
+} // namespace
+
 bool SampleEncryption::encryptWords(std::uint32_t firstWordAddress, std::uint16_t* words,
                                     std::size_t count) const {
     if (!enabled_ || !cipher_)
         return false;
-    const std::uint16_t* keystream = cipher_->keystream.data();
-    std::size_t position = firstWordAddress & (keystreamPeriod - 1);
-    while (count > 0) {
-        const std::size_t run = std::min(count, keystreamPeriod - position);
-        for (std::size_t i = 0; i < run; ++i)
-            words[i] ^= keystream[position + i];
-        words += run;
-        count -= run;
-        position = 0;
-    }
+    forEachKeystreamRun(cipher_->keystream, firstWordAddress, count,
+                        [words](std::size_t first, const std::uint16_t* key, std::size_t run) {
+                            for (std::size_t i = 0; i < run; ++i)
+                                words[first + i] ^= key[i];
+                        });
+    return true;
+}
+
+bool SampleEncryption::encryptWordBytes(std::uint32_t firstWordAddress, std::uint8_t* bytes,
+                                        std::size_t count) const {
+    if (!enabled_ || !cipher_)
+        return false;
+    forEachKeystreamRun(cipher_->keystream, firstWordAddress, count,
+                        [bytes](std::size_t first, const std::uint16_t* key, std::size_t run) {
+                            std::uint8_t* word = bytes + 2 * first;
+                            for (std::size_t i = 0; i < run; ++i) {
+                                word[2 * i] ^= static_cast<std::uint8_t>(key[i]);
+                                word[2 * i + 1] ^= static_cast<std::uint8_t>(key[i] >> 8);
+                            }
+                        });
     return true;
 }
 

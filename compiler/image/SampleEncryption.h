@@ -47,6 +47,10 @@ class SampleEncryption {
     [[nodiscard]] bool encryptWords(std::uint32_t firstWordAddress, std::uint16_t* words,
                                     std::size_t count) const;
 
+    // The same for `count` words given as little-endian bytes (2 × count).
+    [[nodiscard]] bool encryptWordBytes(std::uint32_t firstWordAddress, std::uint8_t* bytes,
+                                        std::size_t count) const;
+
   private:
     struct Cipher;
     std::unique_ptr<Cipher> cipher_;

@@ -3,7 +3,6 @@
 #include "compiler/image/SampleEncryption.h"
 #include "compiler/samplepart/EntrySamples.h"
 #include "compiler/samplepart/MapList.h"
-#include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 #include "compiler/record/CompilationRecord.h"
 #include "sample/SampleFormatCode.h"
@@ -375,15 +374,10 @@ bool SamplePlacer::writeChunk(std::size_t blockIndex, Lane lane, std::uint64_t a
     if (samples == 0)
         return true;
     const bool encrypt = encryption_ && encryption_->enabled();
-    if (sixteenBit && !encrypt)
-        return image_.writeWordBytes(blockIndex, bytes, samples);
     if (sixteenBit) {
-        std::vector<std::uint16_t> words(samples);
-        for (std::size_t i = 0; i < samples; ++i)
-            words[i] = getU16LE(bytes.data() + 2 * i);
-        if (!encryption_->encryptWords(static_cast<std::uint32_t>(address), words.data(), samples))
+        if (encrypt && !encryption_->encryptWordBytes(static_cast<std::uint32_t>(address), bytes.data(), samples))
             return false;
-        return image_.writeWords(blockIndex, words.data(), samples);
+        return image_.writeWordBytes(blockIndex, bytes, samples);
     }
     if (encrypt) {
         // A lane byte takes the matching byte of its word's keystream, as if the whole word were encrypted.

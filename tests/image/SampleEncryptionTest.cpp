@@ -85,6 +85,26 @@ TEST(SampleEncryption, RunsSplitInsideAGroupMatchTheWholeRun) {
     EXPECT_EQ(pieces, whole);
 }
 
+TEST(SampleEncryption, WordsGivenAsBytesAreEncryptedAsTheWords) {
+    SampleEncryption encryption;
+    ASSERT_TRUE(encryption.setKey(fipsKeyText));
+    // Runs that start inside a group, cross the point where the keystream starts over, or are empty.
+    for (const auto& [address, count] : {std::pair<std::uint32_t, std::size_t>{0x12345, 37},
+                                         {0xFFF9, 20}, {0x2FFFF, 1}, {0, 0}, {0x8, 70000}}) {
+        std::vector<std::uint16_t> words(count);
+        std::iota(words.begin(), words.end(), static_cast<std::uint16_t>(0xA5A5));
+        std::vector<std::uint8_t> bytes(2 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes[2 * i] = static_cast<std::uint8_t>(words[i]);
+            bytes[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+        }
+        ASSERT_TRUE(encryption.encryptWords(address, words.data(), count));
+        ASSERT_TRUE(encryption.encryptWordBytes(address, bytes.data(), count));
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ((bytes[2 * i + 1] << 8) | bytes[2 * i], words[i]) << "address 0x" << std::hex << address + i;
+    }
+}
+
 TEST(SampleEncryption, RefusedKeysLeaveEncryptionOff) {
     SampleEncryption encryption;
     EXPECT_FALSE(encryption.setKey("00000000000000000000000000000000"));
