@@ -134,15 +134,20 @@ std::optional<std::size_t> SamplePlacer::findBlockFor(const SampleEntry& entry, 
         return block;
     // An entry longer than the block size (reported in "_excd.txt") runs on through adjacent blocks.
     if (length > part_.blockSize())
-        return findSpanningBlocks(units, width, limit);
+        return findSpanningBlocks(entry, units, width, limit);
     return std::nullopt;
 }
 
-std::optional<std::size_t> SamplePlacer::findSpanningBlocks(std::uint64_t units, Lane width,
-                                                            std::uint64_t limit) const {
+std::optional<std::size_t> SamplePlacer::findSpanningBlocks(const SampleEntry& entry, std::uint64_t units,
+                                                            Lane width, std::uint64_t limit) const {
     const std::vector<ImageBlock>& blocks = image_.blocks();
     for (std::size_t first = 0; first < blocks.size(); ++first) {
         if (blocks[first].type != BlockType::Free || blocks[first].start < limit)
+            continue;
+        // The prefix of an SNDF entry goes into the block the entry starts in, in one piece.
+        if (part_.sndf() &&
+            static_cast<std::int64_t>(blocks[first].wordRoom()) <
+                part_.prefixWords(entry, blocks[first].wordFillAddress()))
             continue;
         std::uint64_t room = 0;
         for (std::size_t index = first; index < blocks.size(); ++index) {

@@ -61,8 +61,8 @@ class SamplePlacer {
 
     [[nodiscard]] std::optional<std::size_t> findBlockFor(const SampleEntry& entry,
                                                           std::uint64_t limit) const;
-    [[nodiscard]] std::optional<std::size_t> findSpanningBlocks(std::uint64_t units, Lane width,
-                                                                std::uint64_t limit) const;
+    [[nodiscard]] std::optional<std::size_t> findSpanningBlocks(const SampleEntry& entry, std::uint64_t units,
+                                                                Lane width, std::uint64_t limit) const;
     // Prefix, data, records and progress of one entry; false when the image could not be written.
     [[nodiscard]] bool place(std::size_t entryIndex, std::size_t blockIndex);
     [[nodiscard]] bool writePrefix(const SampleEntry& entry, std::size_t blockIndex);

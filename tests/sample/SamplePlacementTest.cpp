@@ -272,6 +272,25 @@ TEST_F(SamplePlacementTest, EntryLongerThanTheBlockSizeRunsIntoTheNextBlock) {
     EXPECT_EQ(test::stagedWords(image, 0x152F, 1), (std::vector<std::uint16_t>{0x4FF}));
 }
 
+// On SNDF an entry starts with its two zero words in the block it starts in: a long entry that runs on
+// through blocks does not start in a block that has no room left for them.
+TEST_F(SamplePlacementTest, SndfEntryLongerThanTheBlockSizeStartsWhereItsPrefixFits) {
+    // Blocks of 0x400 words hold 0x3E0 words of data each. The first entry, with its prefix, fills one
+    // block and all but one word of the next.
+    const int first = addSample("first.wav", test::pcmWav(1, 16, ramp(2 * 0x3E0 - 3)));
+    addEntry("first.wav", first, 0, 2 * 0x3E0 - 4, src16out16);
+    const int second = addSample("second.wav", test::pcmWav(1, 16, ramp(0x500)));
+    addEntry("second.wav", second, 0, 0x4FF, src16out16);
+    setUpImage(targetSNDF, 0x1000, 0x2400, 0x400);
+
+    ASSERT_EQ(place(), 0);
+    EXPECT_EQ(entryNamed("first.wav").address, 0x1012);
+    EXPECT_EQ(image.blocks()[1].wordRoom(), 1u);
+    EXPECT_EQ(entryNamed("second.wav").address, 0x1812);
+    EXPECT_EQ(test::stagedWords(image, 0x1810, 3), (std::vector<std::uint16_t>{0, 0, 0}));
+    EXPECT_EQ(part.unplacedCount(), 0);
+}
+
 TEST_F(SamplePlacementTest, NandFlashDataEndsOnTheLastWordOfAPage) {
     const int index = addSample("n.wav", test::pcmWav(1, 16, ramp(100, 1)));
     addEntry("n.wav", index, 0, 99, src16out16, 0);
