@@ -132,8 +132,14 @@ std::string applyTrigger(RuleContext& context, const AttributeCall& call) {
                                         : context.documentValue(index, noIndex, "", noIndex, "Trigger");
         anyKeyOff = trigger == "Note off";
     }
+    const int keyOffBefore = context.state.flags.getParameter("KOff");
     context.state.write(context.state.flags, "KOff", anyKeyOff ? 1 : 0);
-    routeAllEnvelopes(context);
+    // A split's envelopes follow the instrument's key-off flag and its own layer's trigger: unless the
+    // flag changed, only this layer's splits see a change.
+    if (context.state.flags.getParameter("KOff") != keyOffBefore)
+        routeAllEnvelopes(context);
+    else
+        routeLayerEnvelopes(context, call.layer);
     return {};
 }
 

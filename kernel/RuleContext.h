@@ -135,5 +135,7 @@ void routeModulators(RuleContext& context, int globalIndex);
 void routeKeyboardTables(RuleContext& context, int globalIndex);
 // A changed key-off setting changes which envelopes every split carries.
 void routeAllEnvelopes(RuleContext& context);
+// The same for the splits of one layer.
+void routeLayerEnvelopes(RuleContext& context, int layer);
 
 } // namespace vtb
