@@ -458,19 +458,18 @@ std::string InstrumentDocument::storeValue(pugi::xml_node node, std::string_view
                                            int splitIndex, int subIndex, std::string_view attribute,
                                            std::string_view value) {
     const std::string previous = attributeText(node, attribute);
-    // A root attribute that the compiler does not follow, written with the value it has, changes
-    // nothing that a compilation still pending would see.
-    const bool unchangedIgnoredValue = layerIndex == noIndex && element != "FXRack" && previous == value &&
-                                       compiler_ && !compiler_->followsInstrumentAttribute(element, attribute);
-    if (!unchangedIgnoredValue)
+    // A pending compilation must run before a change it would otherwise see, except for a root attribute
+    // the compiler has no rule for, written with the value it has.
+    if (compilePending_ && !(layerIndex == noIndex && element != "FXRack" && previous == value &&
+                             !compiler_->followsInstrumentAttribute(element, attribute)))
         settleCompiler();
     std::string stored(value);
     setAttributeText(node, attribute, stored);
-    if (compilePending_) {
-        // The pending compilation reads the value from the document.
-    } else if (compiler_ && layerIndex == noIndex && element == "FXRack") {
+    // While a compilation is pending the compiler does not follow changes: it reads them when it runs.
+    const bool follows = compiler_ != nullptr && !compilePending_;
+    if (follows && layerIndex == noIndex && element == "FXRack") {
         compiler_->applyFxAttribute(noIndex, element, noIndex, attribute, stored);
-    } else if (compiler_) {
+    } else if (follows) {
         std::string corrected =
             compiler_->applyAttribute(element, layerIndex, splitIndex, subIndex, attribute, stored);
         if (!corrected.empty()) {
