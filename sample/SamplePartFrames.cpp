@@ -148,8 +148,7 @@ std::optional<PcmLayout> SampleFrameStream::pcmLayout() const {
     return state_ ? state_->pcm : std::nullopt;
 }
 
-std::size_t SampleFrameStream::readPcm(std::int64_t firstFrame, std::size_t count, std::vector<std::uint8_t>& bytes) {
-    // The buffer keeps its size between calls, so that resizing it does not clear it again each time.
+std::size_t SampleFrameStream::readPcm(std::int64_t firstFrame, std::size_t count, ByteBuffer& bytes) {
     if (!state_ || !state_->pcm || firstFrame < 0 || firstFrame >= frames()) {
         bytes.clear();
         return 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ByteBuffer.h"
 #include "sample/PcmWords.h"
 
 namespace vtb {
@@ -57,7 +58,7 @@ class SampleFrameStream {
     // Reads the stored bytes of up to `count` frames from `firstFrame` on into `bytes` (resized to the
     // frames read) when pcmLayout() gives a layout; the number of frames read, fewer at the end of the
     // data, 0 when there is no such layout.
-    std::size_t readPcm(std::int64_t firstFrame, std::size_t count, std::vector<std::uint8_t>& bytes);
+    std::size_t readPcm(std::int64_t firstFrame, std::size_t count, ByteBuffer& bytes);
 
   private:
     struct State;

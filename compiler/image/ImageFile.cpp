@@ -27,10 +27,10 @@ bool ImageFile::waitForRoom(std::unique_lock<std::mutex>& lock, std::size_t coun
     return !failed_;
 }
 
-std::vector<std::uint8_t> ImageFile::spareBuffer() {
+ByteBuffer ImageFile::spareBuffer() {
     if (spareBuffers_.empty())
         return {};
-    std::vector<std::uint8_t> buffer = std::move(spareBuffers_.back());
+    ByteBuffer buffer = std::move(spareBuffers_.back());
     spareBuffers_.pop_back();
     return buffer;
 }
@@ -51,7 +51,7 @@ bool ImageFile::write(std::uint64_t offset, const std::uint8_t* bytes, std::size
     return true;
 }
 
-bool ImageFile::write(std::uint64_t offset, std::vector<std::uint8_t>& bytes) {
+bool ImageFile::write(std::uint64_t offset, ByteBuffer& bytes) {
     if (!open_)
         return false;
     const std::size_t count = bytes.size();

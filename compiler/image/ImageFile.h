@@ -5,6 +5,7 @@
 // of samples overlaps with the kernel copying the last one into the page cache; memory stays bounded by
 // the queue. Words never written read as 0 (holes of a sparse file).
 
+#include "platform/ByteBuffer.h"
 #include "platform/ReplacingFile.h"
 
 #include <condition_variable>
@@ -34,7 +35,7 @@ class ImageFile {
     [[nodiscard]] bool write(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count);
     // The same for the whole of `bytes`, without copying them: `bytes` is exchanged for a buffer the
     // writer is done with, of unspecified content and size, which the caller may fill again.
-    [[nodiscard]] bool write(std::uint64_t offset, std::vector<std::uint8_t>& bytes);
+    [[nodiscard]] bool write(std::uint64_t offset, ByteBuffer& bytes);
     // Reads what the file holds at `offset` once every queued write is done; bytes beyond its end read 0.
     [[nodiscard]] bool read(std::uint64_t offset, std::uint8_t* bytes, std::size_t count);
     // Waits until every queued write is done; false when one of them failed.
@@ -52,7 +53,7 @@ class ImageFile {
   private:
     struct Write {
         std::uint64_t offset = 0;
-        std::vector<std::uint8_t> bytes;
+        ByteBuffer bytes;
     };
 
     void writeLoop();
@@ -60,7 +61,7 @@ class ImageFile {
     // lock held) when an earlier write failed.
     [[nodiscard]] bool waitForRoom(std::unique_lock<std::mutex>& lock, std::size_t count);
     // A buffer for the next job: one the writer is done with, or a new one.
-    [[nodiscard]] std::vector<std::uint8_t> spareBuffer();
+    [[nodiscard]] ByteBuffer spareBuffer();
     void stopWriter();
 
     // Bytes queued at most before write() waits for the writer.
@@ -72,7 +73,7 @@ class ImageFile {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Write> queue_;
-    std::vector<std::vector<std::uint8_t>> spareBuffers_;
+    std::vector<ByteBuffer> spareBuffers_;
     std::size_t queuedBytes_ = 0;
     bool writing_ = false;
     bool failed_ = false;

@@ -243,7 +243,7 @@ bool MemoryImage::writeWordBytes(std::size_t blockIndex, const std::uint8_t* byt
     return writeWordsWith(blockIndex, count, [&](std::uint64_t address) { return writeAt(address, bytes, count * 2); });
 }
 
-bool MemoryImage::writeWordBytes(std::size_t blockIndex, std::vector<std::uint8_t>& bytes, std::size_t count) {
+bool MemoryImage::writeWordBytes(std::size_t blockIndex, ByteBuffer& bytes, std::size_t count) {
     if (bytes.size() < count * 2)
         return false;
     return writeWordsWith(blockIndex, count, [&](std::uint64_t address) {

@@ -124,7 +124,7 @@ class MemoryImage {
     [[nodiscard]] bool writeWordBytes(std::size_t blockIndex, const std::uint8_t* bytes, std::size_t count);
     // The same with the first 2 × count bytes of `bytes`, handed to the image file without a copy:
     // `bytes` comes back as another buffer, of unspecified content, to be filled again.
-    [[nodiscard]] bool writeWordBytes(std::size_t blockIndex, std::vector<std::uint8_t>& bytes, std::size_t count);
+    [[nodiscard]] bool writeWordBytes(std::size_t blockIndex, ByteBuffer& bytes, std::size_t count);
     // The same with one word repeated.
     [[nodiscard]] bool fillWords(std::size_t blockIndex, std::uint16_t word, std::size_t count);
     // Appends 8-bit data to one lane of the block, at that lane's fill address.

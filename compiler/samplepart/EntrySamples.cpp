@@ -56,7 +56,7 @@ std::int64_t EntrySamples::decodedPeak() {
     return peak;
 }
 
-std::size_t EntrySamples::next(std::size_t count, std::vector<std::uint8_t>& output) {
+std::size_t EntrySamples::next(std::size_t count, ByteBuffer& output) {
     const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(readable_ - position_, 0,
                                                                           static_cast<std::int64_t>(count)));
     if (wanted == 0 || !positioned_) {
@@ -93,7 +93,8 @@ std::size_t EntrySamples::next(std::size_t count, std::vector<std::uint8_t>& out
     if (shift_ > 0)
         for (std::int32_t& sample : samples)
             sample = static_cast<std::int32_t>(static_cast<std::int64_t>(sample) * (std::int64_t{1} << shift_));
-    got = convertSampleFrames(samples, output, code_, sndb_);
+    got = convertSampleFrames(samples, converted_, code_, sndb_);
+    output.assign(converted_.begin(), converted_.end());
     position_ += static_cast<std::int64_t>(got);
     return got;
 }

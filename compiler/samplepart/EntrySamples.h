@@ -5,6 +5,7 @@
 // fit. Other encodings go through the decoder, which reads a normalised entry twice (peak, then
 // conversion).
 
+#include "platform/ByteBuffer.h"
 #include "sample/PcmWords.h"
 
 #include <cstddef>
@@ -28,7 +29,7 @@ class EntrySamples {
 
     // Converts up to the next `count` frames into chip samples in `output` (16-bit words little-endian,
     // or bytes), resized to them; the number of samples produced, fewer where the file ends.
-    std::size_t next(std::size_t count, std::vector<std::uint8_t>& output);
+    std::size_t next(std::size_t count, ByteBuffer& output);
 
     // Stored bytes of an entry read whole to take its peak; longer entries are read twice.
     static constexpr std::size_t wholeEntryBytes = std::size_t{16} << 20;
@@ -48,8 +49,10 @@ class EntrySamples {
     bool positioned_ = false;
     std::int64_t position_ = 0;
     // The stored bytes of the whole range, when read at once for the peak.
-    std::vector<std::uint8_t> whole_;
-    std::vector<std::uint8_t> stored_;
+    ByteBuffer whole_;
+    ByteBuffer stored_;
+    // Chip samples converted through the decoder, before they go to the caller's buffer.
+    std::vector<std::uint8_t> converted_;
     std::vector<std::vector<std::int32_t>> frames_;
 };
 

@@ -375,7 +375,7 @@ bool SamplePlacer::writePrefix(const SampleEntry& entry, std::size_t blockIndex)
 }
 
 bool SamplePlacer::writeChunk(std::size_t blockIndex, Lane lane, std::uint64_t address,
-                              std::vector<std::uint8_t>& bytes, std::size_t samples, bool sixteenBit) {
+                              ByteBuffer& bytes, std::size_t samples, bool sixteenBit) {
     if (samples == 0)
         return true;
     const bool encrypt = encryption_ && encryption_->enabled();
@@ -460,7 +460,7 @@ bool SamplePlacer::writeEntry(std::size_t entryIndex, std::size_t blockIndex) {
     bool haveLastSample = false;
 
     std::size_t currentBlock = blockIndex;
-    std::vector<std::uint8_t> output;
+    ByteBuffer output;
     std::int64_t position = 0;
     std::int64_t filled = 0;
     while (position < wanted) {

@@ -68,7 +68,7 @@ class SamplePlacer {
     [[nodiscard]] bool writePrefix(const SampleEntry& entry, std::size_t blockIndex);
     [[nodiscard]] bool writeEntry(std::size_t entryIndex, std::size_t blockIndex);
     [[nodiscard]] bool writeChunk(std::size_t blockIndex, Lane lane, std::uint64_t address,
-                                  std::vector<std::uint8_t>& bytes, std::size_t samples, bool sixteenBit);
+                                  ByteBuffer& bytes, std::size_t samples, bool sixteenBit);
     [[nodiscard]] Candidate bestFill(const ImageBlock& block, int lastCode) const;
     // The first unplaced entry of the group, from `from` on, that fits lanes of the given rooms with its
     // prefix at `address` and leaves less than `bestLeft`.

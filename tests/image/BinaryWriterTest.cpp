@@ -150,7 +150,7 @@ TEST(BinaryWriter, ImageFileWritesHandedOverBuffersAsTheyWere) {
     ImageFile file(scratch.file("image.bin"));
     ASSERT_TRUE(file.open());
     std::string expected;
-    std::vector<std::uint8_t> buffer;
+    ByteBuffer buffer;
     const std::size_t sizes[] = {3000, 100000, 16, 2000000, 5, 70000, 70000, 1};
     std::uint8_t value = 1;
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
