@@ -238,15 +238,28 @@ int ownParameterIndex(std::string_view name) {
 // The parameters of a new table, in the order ownParameterIndex gives them: the keys at 0, the first two
 // breakpoints at keys 0 and 127, the others empty (key -1).
 const std::vector<kernelObject::Parameter>& newTableParameters() {
-    static const std::vector<kernelObject::Parameter> parameters = [] {
-        std::vector<kernelObject::Parameter> list;
+    // The names, kept for the program's lifetime: the list holds views of them.
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
         list.reserve(keyCount + 2 * breakpointCount);
         for (int key = 0; key < keyCount; ++key)
-            list.emplace_back(std::to_string(key), 0);
+            list.push_back(std::to_string(key));
+        for (int index = 0; index < breakpointCount; ++index) {
+            list.push_back(std::string(breakpointKeyPrefix) + std::to_string(index));
+            list.push_back(std::string(breakpointValuePrefix) + std::to_string(index));
+        }
+        return list;
+    }();
+    static const std::vector<kernelObject::Parameter> parameters = [] {
+        std::vector<kernelObject::Parameter> list;
+        list.reserve(names.size());
+        for (int key = 0; key < keyCount; ++key)
+            list.emplace_back(names[static_cast<std::size_t>(key)], 0);
         for (int index = 0; index < breakpointCount; ++index) {
             const int defaultKey = index == 0 ? 0 : (index == 1 ? 127 : -1);
-            list.emplace_back(std::string(breakpointKeyPrefix) + std::to_string(index), defaultKey);
-            list.emplace_back(std::string(breakpointValuePrefix) + std::to_string(index), 0);
+            const auto at = static_cast<std::size_t>(keyCount + 2 * index);
+            list.emplace_back(names[at], defaultKey);
+            list.emplace_back(names[at + 1], 0);
         }
         return list;
     }();

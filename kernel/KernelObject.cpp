@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <mutex>
+#include <set>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +25,18 @@ bool parseBitIndex(std::string_view text, int& value) {
     const auto* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
     return result.ec == std::errc() && result.ptr == end && value >= 0 && value <= 31;
+}
+
+// A name a block is given that is not one of its own: kept once for the program's lifetime, as the
+// parameter list holds views of its names.
+std::string_view lastingName(std::string_view name) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> names;
+    const std::lock_guard lock(mutex);
+    auto found = names.find(name);
+    if (found == names.end())
+        found = names.emplace(name).first;
+    return *found;
 }
 
 } // namespace
@@ -55,11 +69,7 @@ bool parseParameterName(std::string_view name, ParameterName& parsed) {
 }
 
 kernelObject::kernelObject(int wordCount, std::initializer_list<std::pair<std::string_view, int>> parameters)
-    : words_(static_cast<std::size_t>(std::max(wordCount, 0)), 0) {
-    parameters_.reserve(parameters.size());
-    for (const auto& [name, value] : parameters)
-        parameters_.emplace_back(std::string(name), value);
-}
+    : parameters_(parameters), words_(static_cast<std::size_t>(std::max(wordCount, 0)), 0) {}
 
 kernelObject::kernelObject(int wordCount, std::vector<Parameter> parameters)
     : parameters_(std::move(parameters)), words_(static_cast<std::size_t>(std::max(wordCount, 0)), 0) {}
@@ -86,7 +96,7 @@ void kernelObject::storeValue(std::string_view name, int value) {
     if (auto* parameter = const_cast<Parameter*>(find(name)))
         parameter->second = value;
     else
-        parameters_.emplace_back(std::string(name), value);
+        parameters_.emplace_back(lastingName(name), value);
 }
 
 int kernelObject::getParameter(std::string_view name) const {
@@ -167,7 +177,7 @@ void kernelObject::loadOwnWords(const std::int16_t* source, int available, Targe
     for (int pass = 0; pass < 2; ++pass) {
         const bool lastPass = pass == 1;
         for (std::size_t index = 0; index < parameters_.size(); ++index) {
-            const std::string name = parameters_[index].first;
+            const std::string_view name = parameters_[index].first;
             const FieldLocation location = locateField(name, format);
             if (!location.present())
                 continue;
@@ -176,7 +186,7 @@ void kernelObject::loadOwnWords(const std::int16_t* source, int available, Targe
                 value = convertValue(name, value, format, true);
             storeValue(name, value);
             if (lastPass)
-                writeBlockLog(name + " = " + std::to_string(value));
+                writeBlockLog(std::string(name) + " = " + std::to_string(value));
         }
     }
     dirty_ = true;

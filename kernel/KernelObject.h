@@ -2,6 +2,9 @@
 // The common base of the chip parameter blocks. A block holds named integer parameters in insertion
 // order and packs them into 16-bit words for one target format; its layout (which word and bits a
 // parameter occupies, how many words the block takes) is given by the derived class.
+//
+// Parameter names are views of text that lasts as long as the program (the classes' literals, names
+// kept once for every block), so that copying a block copies no text.
 
 #include "kernel/FieldLayout.h"
 #include "kernel/TargetFormat.h"
@@ -20,7 +23,7 @@ namespace vtb {
 // Lower-case as the chip documentation names the common block object.
 class kernelObject {
   public:
-    using Parameter = std::pair<std::string, int>;
+    using Parameter = std::pair<std::string_view, int>;
 
     virtual ~kernelObject() = default;
     kernelObject(const kernelObject&) = default;
@@ -62,8 +65,10 @@ class kernelObject {
     [[nodiscard]] const std::vector<Parameter>& parameters() const { return parameters_; }
 
   protected:
+    // The names must last as long as the program (string literals).
     kernelObject(int wordCount, std::initializer_list<std::pair<std::string_view, int>> parameters);
-    // For a class whose long parameter list is built once and copied into every block.
+    // For a class whose long parameter list is built once and copied into every block; its names must
+    // last as long as the program too.
     kernelObject(int wordCount, std::vector<Parameter> parameters);
 
     // Plain-name access to the stored value; a class that keeps parameters elsewhere (the envelope's

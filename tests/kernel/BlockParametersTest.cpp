@@ -57,6 +57,16 @@ TEST(ParameterNames, UnknownParametersAreStoredWithoutPlace) {
     ASSERT_EQ(parameters.size(), 6u);
     EXPECT_EQ(parameters.front().first, "LFOAttack");
     EXPECT_EQ(parameters.back().first, "Nothing");
+    // The block keeps the name itself: the caller's text may change or go, and copies keep it too.
+    {
+        std::string name = "Temporary";
+        EXPECT_FALSE(modulator.setParameter(name, 7));
+        name.assign(name.size(), 'x');
+    }
+    Mod copy;
+    copy = modulator;
+    EXPECT_EQ(copy.getParameter("Temporary"), 7);
+    EXPECT_EQ(copy.parameters().back().first, "Temporary");
 }
 
 TEST(Packing, SizeQueriesDoNotPackAndSizesFollowParameters) {

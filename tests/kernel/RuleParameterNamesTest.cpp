@@ -99,7 +99,7 @@ std::vector<std::string> storedWithoutPlace(InstrumentCompiler& compiler) {
             return;
         for (const auto& [name, value] : block->parameters())
             if (!block->holdsParameter(name))
-                names.push_back(label + "." + name);
+                names.push_back(label + "." + std::string(name));
     };
     check(&compiler.flags(), "flags");
     check(&compiler.fxRackPointer(), "fxRackPointer");
