@@ -114,21 +114,20 @@ int EG::storedValue(std::string_view name) const {
     return index < segmentCount() ? segment(index).getParameter(parameter) : 0;
 }
 
-void EG::storeValue(std::string_view name, int value) {
+bool EG::storeValue(std::string_view name, int value) {
     std::string_view parameter;
     int index = 0;
-    if (!splitSegmentName(name, parameter, index)) {
-        kernelObject::storeValue(name, value);
-        return;
-    }
+    if (!splitSegmentName(name, parameter, index))
+        return kernelObject::storeValue(name, value);
     if (index >= kMaximumSegments)
-        return;
+        return false;
     if (index >= segmentCount())
         setSegmentCount(index + 1);
     // The segment name was split from one of the segment's own fields.
     [[maybe_unused]] const bool held =
         segments_[static_cast<std::size_t>(index)].setParameter(parameter, value);
     assert(held);
+    return true;
 }
 
 void EG::insertSegment(int index) {
@@ -275,12 +274,12 @@ int Kbd::storedValue(std::string_view name) const {
     return index >= 0 ? valueAt(static_cast<std::size_t>(index)) : kernelObject::storedValue(name);
 }
 
-void Kbd::storeValue(std::string_view name, int value) {
+bool Kbd::storeValue(std::string_view name, int value) {
     const int index = ownParameterIndex(name);
-    if (index >= 0)
-        setValueAt(static_cast<std::size_t>(index), value);
-    else
-        kernelObject::storeValue(name, value);
+    if (index < 0)
+        return kernelObject::storeValue(name, value);
+    setValueAt(static_cast<std::size_t>(index), value);
+    return true;
 }
 
 void Kbd::setKeyRange(int firstKey, int lastKey) {

@@ -40,7 +40,7 @@ class EG : public kernelObject {
 
   protected:
     [[nodiscard]] int storedValue(std::string_view name) const override;
-    void storeValue(std::string_view name, int value) override;
+    bool storeValue(std::string_view name, int value) override;
 
   private:
     std::vector<Segment> segments_;
@@ -78,7 +78,7 @@ class Kbd : public kernelObject {
   protected:
     // The keys and breakpoints sit at fixed places of the parameter list, found without a search.
     [[nodiscard]] int storedValue(std::string_view name) const override;
-    void storeValue(std::string_view name, int value) override;
+    bool storeValue(std::string_view name, int value) override;
 
   private:
     Mode mode_;

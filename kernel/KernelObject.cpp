@@ -43,9 +43,11 @@ std::string_view lastingName(std::string_view name) {
 
 bool parseParameterName(std::string_view name, ParameterName& parsed) {
     parsed = ParameterName{name};
-    const auto open = name.find('[');
-    if (open == std::string_view::npos)
+    // Searched in place: most names are short and have no range.
+    const auto bracket = std::find(name.begin(), name.end(), '[');
+    if (bracket == name.end())
         return true;
+    const auto open = static_cast<std::size_t>(bracket - name.begin());
     if (name.back() != ']' || open == 0)
         return false;
     parsed.base = name.substr(0, open);
@@ -69,10 +71,12 @@ bool parseParameterName(std::string_view name, ParameterName& parsed) {
 }
 
 kernelObject::kernelObject(int wordCount, std::initializer_list<std::pair<std::string_view, int>> parameters)
-    : parameters_(parameters), words_(static_cast<std::size_t>(std::max(wordCount, 0)), 0) {}
+    : parameters_(parameters), startingCount_(parameters_.size()),
+      words_(static_cast<std::size_t>(std::max(wordCount, 0)), 0) {}
 
 kernelObject::kernelObject(int wordCount, std::vector<Parameter> parameters)
-    : parameters_(std::move(parameters)), words_(static_cast<std::size_t>(std::max(wordCount, 0)), 0) {}
+    : parameters_(std::move(parameters)), startingCount_(parameters_.size()),
+      words_(static_cast<std::size_t>(std::max(wordCount, 0)), 0) {}
 
 int kernelObject::convertValue(std::string_view, int value, TargetFormat, bool) const {
     return value;
@@ -92,11 +96,13 @@ int kernelObject::storedValue(std::string_view name) const {
     return parameter != nullptr ? parameter->second : 0;
 }
 
-void kernelObject::storeValue(std::string_view name, int value) {
-    if (auto* parameter = const_cast<Parameter*>(find(name)))
+bool kernelObject::storeValue(std::string_view name, int value) {
+    if (auto* parameter = const_cast<Parameter*>(find(name))) {
         parameter->second = value;
-    else
-        parameters_.emplace_back(lastingName(name), value);
+        return static_cast<std::size_t>(parameter - parameters_.data()) < startingCount_;
+    }
+    parameters_.emplace_back(lastingName(name), value);
+    return false;
 }
 
 int kernelObject::getParameter(std::string_view name) const {
@@ -120,9 +126,9 @@ bool kernelObject::setParameter(std::string_view name, int value) {
         const auto bits = (static_cast<std::uint32_t>(value) << parsed.lowBit) & mask;
         value = static_cast<int>((old & ~mask) | bits);
     }
-    storeValue(parsed.base, value);
+    const bool startedWith = storeValue(parsed.base, value);
     dirty_ = true;
-    return holdsParameter(parsed.base);
+    return startedWith || holdsParameter(parsed.base);
 }
 
 void kernelObject::setOwnParameter(std::string_view name, int value) {

@@ -72,9 +72,11 @@ class kernelObject {
     kernelObject(int wordCount, std::vector<Parameter> parameters);
 
     // Plain-name access to the stored value; a class that keeps parameters elsewhere (the envelope's
-    // segments) overrides both.
+    // segments) overrides both. storeValue gives true when `name` is one of the parameters the block
+    // started with, all of which it holds; false for any other, which setParameter asks holdsParameter
+    // about.
     [[nodiscard]] virtual int storedValue(std::string_view name) const;
-    virtual void storeValue(std::string_view name, int value);
+    virtual bool storeValue(std::string_view name, int value);
     // The index in `words` of the first emitted word (the split header leaves out word 0 in some
     // formats); loading fills the words from there.
     [[nodiscard]] virtual int firstEmittedWord(TargetFormat) const { return 0; }
@@ -97,6 +99,8 @@ class kernelObject {
     [[nodiscard]] const Parameter* find(std::string_view name) const;
 
     std::vector<Parameter> parameters_;
+    // How many of parameters_ the block started with (the rest were set by name later).
+    std::size_t startingCount_ = 0;
     std::vector<std::int16_t> words_;
     bool dirty_ = true;
     // The format the words were last packed or loaded for: words of one format are never emitted for

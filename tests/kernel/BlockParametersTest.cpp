@@ -3,6 +3,7 @@
 #include "BlockTestSupport.h"
 
 #include "kernel/BlockLog.h"
+#include "kernel/EffectBlocks.h"
 #include "kernel/EnvelopeBlocks.h"
 #include "kernel/SignalBlocks.h"
 #include "kernel/SplitBlocks.h"
@@ -67,6 +68,45 @@ TEST(ParameterNames, UnknownParametersAreStoredWithoutPlace) {
     copy = modulator;
     EXPECT_EQ(copy.getParameter("Temporary"), 7);
     EXPECT_EQ(copy.parameters().back().first, "Temporary");
+}
+
+// Every parameter a block starts with is one it holds: setting it reports it held without asking the
+// block's layout again, for every class.
+TEST(ParameterNames, EveryParameterABlockStartsWithIsHeld) {
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<kernelObject>()>>> makers{
+        {"MA1", [] { return std::make_unique<MA1>(); }},
+        {"MA2", [] { return std::make_unique<MA2>(); }},
+        {"MA2Xfer", [] { return std::make_unique<MA2Xfer>(); }},
+        {"MB", [] { return std::make_unique<MB>(); }},
+        {"MY", [] { return std::make_unique<MY>(); }},
+        {"MYXfer", [] { return std::make_unique<MYXfer>(); }},
+        {"SplitHeader", [] { return std::make_unique<SplitHeader>(); }},
+        {"SplitDefinition", [] { return std::make_unique<SplitDefinition>(); }},
+        {"LayerDefinition", [] { return std::make_unique<LayerDefinition>(); }},
+        {"InstrumentFlags", [] { return std::make_unique<InstrumentFlags>(); }},
+        {"ASV", [] { return std::make_unique<ASV>(); }},
+        {"FXRackPointer", [] { return std::make_unique<FXRackPointer>(); }},
+        {"PtrTab", [] { return std::make_unique<PtrTab>(); }},
+        {"EG", [] { return std::make_unique<EG>(); }},
+        {"EG::Segment", [] { return std::make_unique<EG::Segment>(); }},
+        {"Mod", [] { return std::make_unique<Mod>(); }},
+        {"Kbd 8-bit", [] { return std::make_unique<Kbd>(Kbd::Mode::EightBit); }},
+        {"Kbd 16-bit", [] { return std::make_unique<Kbd>(Kbd::Mode::SixteenBit); }},
+        {"Wah", [] { return std::make_unique<Wah>(); }},
+        {"Tremolo", [] { return std::make_unique<Tremolo>(); }},
+        {"Rotary", [] { return std::make_unique<Rotary>(); }},
+        {"ParametricEQ", [] { return std::make_unique<ParametricEQ>(); }},
+        {"Modulation", [] { return std::make_unique<Modulation>(); }},
+        {"Distortion", [] { return std::make_unique<Distortion>(); }},
+        {"Delay", [] { return std::make_unique<Delay>(); }},
+        {"BitCrusher", [] { return std::make_unique<BitCrusher>(); }},
+        {"Compressor", [] { return std::make_unique<Compressor>(); }},
+    };
+    for (const auto& [label, make] : makers) {
+        const std::unique_ptr<kernelObject> block = make();
+        for (const auto& [name, value] : block->parameters())
+            EXPECT_TRUE(block->holdsParameter(name)) << label << "." << name;
+    }
 }
 
 TEST(Packing, SizeQueriesDoNotPackAndSizesFollowParameters) {
