@@ -111,6 +111,8 @@ void SplitCoverage::reset() {
         note.splits = 0;
         note.lowest = lastIndex;
         note.highest = 0;
+        note.covered = 0;
+        note.overlapped = false;
     }
 }
 
@@ -131,7 +133,10 @@ void SplitCoverage::addSplit(int startNote, int endNote, int minVel, int maxVel)
         note.lowest = std::min(note.lowest, minVel);
         note.highest = std::max(note.highest, maxVel);
         for (int velocity = minVel; velocity <= maxVel; ++velocity) {
-            ++note.velocities[static_cast<std::size_t>(velocity)];
+            if (++note.velocities[static_cast<std::size_t>(velocity)] == 1)
+                ++note.covered;
+            else
+                note.overlapped = true;
         }
     }
 }
@@ -201,7 +206,7 @@ std::string SplitCoverage::missingVelocities() const {
             continue;
         }
         // Holes between the lowest and highest covered velocity, then the ranges below and above.
-        int velocity = note.lowest;
+        int velocity = note.covered == note.highest - note.lowest + 1 ? note.highest + 1 : note.lowest;
         while (velocity <= note.highest) {
             if (note.velocities[static_cast<std::size_t>(velocity)] != 0) {
                 ++velocity;
@@ -229,7 +234,7 @@ std::string SplitCoverage::overlappingVelocities() const {
     std::vector<Gap> overlaps;
     for (int noteIndex = lowestNoteReported; noteIndex <= lastIndex; ++noteIndex) {
         const NoteCoverage& note = notes_[static_cast<std::size_t>(noteIndex)];
-        if (note.splits == 0) {
+        if (!note.overlapped) {
             continue;
         }
         int velocity = 0;
