@@ -43,11 +43,9 @@ std::string_view lastingName(std::string_view name) {
 
 bool parseParameterName(std::string_view name, ParameterName& parsed) {
     parsed = ParameterName{name};
-    // Searched in place: most names are short and have no range.
-    const auto bracket = std::find(name.begin(), name.end(), '[');
-    if (bracket == name.end())
+    const auto open = name.find('[');
+    if (open == std::string_view::npos)
         return true;
-    const auto open = static_cast<std::size_t>(bracket - name.begin());
     if (name.back() != ']' || open == 0)
         return false;
     parsed.base = name.substr(0, open);

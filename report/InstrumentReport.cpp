@@ -105,14 +105,28 @@ void writeLayer(std::string& text, const RecordedLayer& layer, SplitCoverage& co
 
 } // namespace
 
+// Most notes have neither holes nor overlaps: these counting loops (which the compiler vectorises) spare
+// them the search for where the holes and overlaps lie.
+bool SplitCoverage::hasHoles(const NoteCoverage& note) {
+    int holes = 0;
+    for (int velocity = note.lowest; velocity <= note.highest; ++velocity)
+        holes += note.velocities[static_cast<std::size_t>(velocity)] == 0 ? 1 : 0;
+    return holes != 0;
+}
+
+bool SplitCoverage::hasOverlaps(const NoteCoverage& note) {
+    int overlaps = 0;
+    for (const int count : note.velocities)
+        overlaps += count > 1 ? 1 : 0;
+    return overlaps != 0;
+}
+
 void SplitCoverage::reset() {
     for (NoteCoverage& note : notes_) {
         note.velocities.fill(0);
         note.splits = 0;
         note.lowest = lastIndex;
         note.highest = 0;
-        note.covered = 0;
-        note.overlapped = false;
     }
 }
 
@@ -133,10 +147,7 @@ void SplitCoverage::addSplit(int startNote, int endNote, int minVel, int maxVel)
         note.lowest = std::min(note.lowest, minVel);
         note.highest = std::max(note.highest, maxVel);
         for (int velocity = minVel; velocity <= maxVel; ++velocity) {
-            if (++note.velocities[static_cast<std::size_t>(velocity)] == 1)
-                ++note.covered;
-            else
-                note.overlapped = true;
+            ++note.velocities[static_cast<std::size_t>(velocity)];
         }
     }
 }
@@ -206,7 +217,7 @@ std::string SplitCoverage::missingVelocities() const {
             continue;
         }
         // Holes between the lowest and highest covered velocity, then the ranges below and above.
-        int velocity = note.covered == note.highest - note.lowest + 1 ? note.highest + 1 : note.lowest;
+        int velocity = hasHoles(note) ? note.lowest : note.highest + 1;
         while (velocity <= note.highest) {
             if (note.velocities[static_cast<std::size_t>(velocity)] != 0) {
                 ++velocity;
@@ -234,7 +245,7 @@ std::string SplitCoverage::overlappingVelocities() const {
     std::vector<Gap> overlaps;
     for (int noteIndex = lowestNoteReported; noteIndex <= lastIndex; ++noteIndex) {
         const NoteCoverage& note = notes_[static_cast<std::size_t>(noteIndex)];
-        if (!note.overlapped) {
+        if (!hasOverlaps(note)) {
             continue;
         }
         int velocity = 0;

@@ -44,11 +44,9 @@ class SplitCoverage {
         int splits;
         int lowest;
         int highest;
-        // Velocities covered at least once, and whether one is covered more than once: most notes
-        // have neither holes nor overlaps, and are then not scanned again.
-        int covered;
-        bool overlapped;
     };
+    [[nodiscard]] static bool hasHoles(const NoteCoverage& note);
+    [[nodiscard]] static bool hasOverlaps(const NoteCoverage& note);
     std::array<NoteCoverage, 128> notes_;
 };
 
