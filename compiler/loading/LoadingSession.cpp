@@ -56,14 +56,16 @@ std::string unreadableSampleError(const std::string& file, const UnusableSample&
     return sample.reason.empty() ? error : error + ": " + sample.reason;
 }
 
-LoadingSession::LoadingSession() {
-    compiler.setDocument(&source_);
-    compiler.setSamplePool(&poolView_);
-    document.linkCompiler(&compilerLink_);
-    document.linkSamplePool(&sampleLink_);
-    document.linkAdaptation(&adaptation_);
-    // Every instrument loaded here is compiled whole once it is loaded and adapted (compileInstrument).
-    document.deferCompilerOnLoad(true);
+LoadingSession::LoadingSession() : pool(ownPool_) {
+    linkParts();
+}
+
+LoadingSession::LoadingSession(LoadingSession& owner) : pool(owner.pool) {
+    linkParts();
+    (void)compiler.setTargetFormat(owner.targetFormat());
+    document.resetToDefault(true);
+    entersSamples_ = false;
+    importsLegacy_ = false;
 }
 
 void LoadingSession::beginCompilation(std::string_view targetKeyword) {
@@ -81,6 +83,16 @@ std::string LoadingSession::targetFormat() const {
     return compilerLink_.targetFormat();
 }
 
+void LoadingSession::linkParts() {
+    compiler.setDocument(&source_);
+    compiler.setSamplePool(&poolView_);
+    document.linkCompiler(&compilerLink_);
+    document.linkSamplePool(&sampleLink_);
+    document.linkAdaptation(&adaptation_);
+    // Every instrument loaded here is compiled whole once it is loaded and adapted (compileInstrument).
+    document.deferCompilerOnLoad(true);
+}
+
 bool LoadingSession::loadInstrumentFile(const std::string& name, const std::string& directory,
                                         const std::string& legacyDirectory, bool keepOwnFormat) {
     lastLoadMessage_.clear();
@@ -95,13 +107,16 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
     const std::string previousDirectory = loadedDirectory_;
     loadedDirectory_ = directoryHoldingFile(vti);
     if (loadInstrument(document, vti, keepOwnFormat ? ownTargetFormat : std::string_view(), lastLoadMessage_)) {
-        registerSamples();
+        if (entersSamples_)
+            registerSamples();
         return true;
     }
     // A missing file leaves the document (and where it came from) as it was.
     const bool vtiExists = isFile(vti);
     if (!vtiExists)
         loadedDirectory_ = previousDirectory;
+    if (!importsLegacy_)
+        return false;
     // An unreadable VTI file is the designer's to repair: the import is used but never written over it.
     const std::string savedFile = vtiExists ? std::string() : joinPath(directory, name + ".VTI");
     for (std::string_view extension : {".sbi", ".sai"}) {
@@ -111,7 +126,8 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
         lastLoadWasLegacy_ = true;
         std::vector<UnusableSample> unconverted;
         if (importLegacy(legacy, savedFile, legacyDirectory, unconverted)) {
-            registerSamples();
+            if (entersSamples_)
+                registerSamples();
             unreadableSamples_.insert(unreadableSamples_.end(), unconverted.begin(), unconverted.end());
             return true;
         }

@@ -42,8 +42,16 @@ struct LoadingRequest {
 };
 
 class LoadingSession {
+  private:
+    // The pool of a session that has its own; declared first, as `pool` may refer to it.
+    SamplePool ownPool_;
+
   public:
     LoadingSession();
+    // A session that compiles instruments beside `owner` once owner's samples are placed, for the same
+    // target: it reads owner's pool and never changes it (its loads enter no samples), and it imports no
+    // legacy instrument (such a load fails, and is owner's to do).
+    explicit LoadingSession(LoadingSession& owner);
     LoadingSession(const LoadingSession&) = delete;
     LoadingSession& operator=(const LoadingSession&) = delete;
 
@@ -67,6 +75,11 @@ class LoadingSession {
     // Whether the last load went to a legacy instrument file (the VTI file was missing or unreadable);
     // when it failed, `lastLoadMessage` says why the legacy file could not be imported.
     [[nodiscard]] bool lastLoadWasLegacy() const { return lastLoadWasLegacy_; }
+
+    // Whether loads enter their samples in the pool (they do unless turned off). Once the samples are
+    // placed every load only reads the pool, and another session may read it at the same time.
+    void setEntersSamples(bool enters) { entersSamples_ = enters; }
+    [[nodiscard]] bool entersSamples() const { return entersSamples_; }
 
     // Enters the sample of every "Sample" split of the loaded instrument in the pool with its usage. A
     // file that exists but that no sample reader accepts is not entered; it is listed in
@@ -113,7 +126,8 @@ class LoadingSession {
 
     InstrumentDocument document;
     InstrumentCompiler compiler;
-    SamplePool pool;
+    // The session's own pool, or the owner's.
+    SamplePool& pool;
     // The record of the compiled instruments, filled while loading.
     CompilationRecord record;
 
@@ -121,6 +135,8 @@ class LoadingSession {
     [[nodiscard]] const std::string& loadedDirectory() const { return loadedDirectory_; }
 
   private:
+    // Links the document, compiler, pool and adaptation of the session with each other.
+    void linkParts();
     // Imports `legacyFile` into the document and saves it as `vtiFile` (unless that is empty, or a sample
     // could not be converted: `unusableSamples` then lists it); false when the import fails.
     [[nodiscard]] bool importLegacy(const std::string& legacyFile, const std::string& vtiFile,
@@ -139,6 +155,8 @@ class LoadingSession {
     TargetAdaptation adaptation_{&loopLink_};
     std::string lastLoadMessage_;
     bool lastLoadWasLegacy_ = false;
+    bool entersSamples_ = true;
+    bool importsLegacy_ = true;
     std::vector<UnusableSample> unreadableSamples_;
 };
 

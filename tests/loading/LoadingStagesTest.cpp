@@ -6,6 +6,7 @@
 #include "compiler/CompileJob.h"
 #include "compiler/PipelineDriver.h"
 #include "compiler/image/InstrumentPart.h"
+#include "compiler/stages/SessionDefinitionCompiler.h"
 
 #include "loading/LoadingTestSupport.h"
 #include "support/PipelineContextObjects.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -165,6 +167,95 @@ TEST_F(DefinitionCompilerAbortTest, AbortInsideAnInstrumentStopsItsCompilation) 
               DefinitionOutcome::compiled);
     EXPECT_GT(polls, 400);
     EXPECT_GT(words.size(), 400u);
+}
+
+
+// The instrument part asks for each instrument twice (where it might go, then where it goes) and for
+// drum instruments again out of order. A second session compiles the instrument after the one asked for
+// meanwhile; the definitions are the same as when the session compiles every one itself.
+class SessionDefinitionCompilerTest : public ::testing::Test, protected test::PipelineContextObjects {
+  protected:
+    SessionDefinitionCompilerTest() {
+        scratch.write("lib/samples/Tone.wav", test::silentPcm16Wav(200, {}, 48000));
+        scratch.write("lib/samples/Other.wav", test::silentPcm16Wav(300, {}, 44100));
+        const int directory = directories.add(scratch.file("lib"));
+        TuningRecord tuning;
+        tuning.coarseTune = 3;
+        tuning.volume = -6;
+        const int tuned = tunings.add(tuning);
+        for (int index = 0; index < 7; ++index) {
+            const std::string name = "I" + std::to_string(index);
+            std::string layers;
+            for (int layer = 0; layer <= index % 3; ++layer)
+                layers += test::layerXml(test::sampleSplitXml("samples", index % 2 == 0 ? "Tone.wav" : "Other.wav",
+                                                              1, 40 + index) +
+                                         test::sampleSplitXml("samples", "Other.wav", 41 + index, 127));
+            scratch.write("lib/" + name + ".vti", test::instrumentXml(layers));
+            (void)registry.registerInstrument(name, name, directory, index == 3 ? tuned : -1);
+        }
+        loading.configure("SNDF");
+        EXPECT_EQ(loading.loadInstruments(context, 0x80000), 0);
+        // Loaded in stage 3, unreadable since: neither session can load it.
+        scratch.write("lib/I5.vti", "<instrument Version=\"2.03\"><Layer>");
+    }
+
+    struct Asked {
+        DefinitionOutcome outcome;
+        std::vector<std::uint16_t> words;
+        friend bool operator==(const Asked&, const Asked&) = default;
+    };
+
+    std::vector<Asked> askInPartOrder(bool helper) {
+        SessionDefinitionCompiler compiler(loading.session(), registry, directories, tunings, context.stopRequested,
+                                           helper);
+        std::vector<Asked> asked;
+        const auto ask = [&](int index, std::uint32_t address) {
+            Asked answer{DefinitionOutcome::notLoaded, {9, 9}};
+            answer.outcome = compiler.compileDefinition(registry.entry(index), address, answer.words);
+            asked.push_back(std::move(answer));
+        };
+        for (int index = 0; index < registry.count(); ++index) {
+            ask(index, 0x90000 + 0x100 * static_cast<std::uint32_t>(index));
+            ask(index, 0x91234 + 0x100 * static_cast<std::uint32_t>(index));
+            if (index == 4) {
+                ask(1, 0x95000);
+                ask(3, 0x95100);
+            }
+        }
+        return asked;
+    }
+
+    LoadingStages loading;
+};
+
+TEST_F(SessionDefinitionCompilerTest, TheHelperGivesTheDefinitionsTheSessionGives) {
+    const std::vector<Asked> alone = askInPartOrder(false);
+    const std::vector<Asked> helped = askInPartOrder(true);
+    ASSERT_EQ(alone.size(), 16u);
+    EXPECT_TRUE(helped == alone);
+    for (std::size_t index = 0; index < alone.size(); ++index) {
+        const bool unreadable = index == 12 || index == 13;
+        EXPECT_EQ(alone[index].outcome, unreadable ? DefinitionOutcome::notLoaded : DefinitionOutcome::compiled)
+            << index;
+        EXPECT_EQ(alone[index].words.empty(), unreadable) << index;
+    }
+    // The addresses reach the words: the two places of one instrument give different words.
+    EXPECT_NE(alone[0].words, alone[1].words);
+    // Loading again for the part entered no sample twice.
+    EXPECT_EQ(loading.session().pool.size(), 2);
+}
+
+TEST_F(SessionDefinitionCompilerTest, AStopWhileTheHelpersInstrumentIsAwaitedStopsIt) {
+    scratch.write("lib/I1.vti", test::manySplitInstrument(4, 100, "samples", "Tone.wav"));
+    std::atomic<bool> stopping = false;
+    context.stopRequested = [&stopping] { return stopping.load(); };
+    SessionDefinitionCompiler compiler(loading.session(), registry, directories, tunings, context.stopRequested);
+    std::vector<std::uint16_t> words;
+    ASSERT_EQ(compiler.compileDefinition(registry.entry(0), 0x90000, words), DefinitionOutcome::compiled);
+    // The helper has had the time of one small instrument for its 400 splits.
+    stopping = true;
+    EXPECT_EQ(compiler.compileDefinition(registry.entry(1), 0x90100, words), DefinitionOutcome::stopped);
+    EXPECT_TRUE(words.empty());
 }
 
 } // namespace
