@@ -24,8 +24,10 @@ class TargetAdaptation final : public InstrumentAdaptation {
     bool adaptToTarget(InstrumentDocument& document, std::string_view targetFormat) override;
     [[nodiscard]] bool removedLayersOrSplits() const override { return removedStructure_; }
 
-    // The report of the last adaptation.
+    // The report of the last adaptation, empty after forgetReport.
     [[nodiscard]] const ConversionReport& report() const { return report_; }
+    // Empties the report, before a load that may fail before it adapts anything.
+    void forgetReport() { report_ = ConversionReport{}; }
     // The findings of a legacy import, kept by the next adaptation only.
     void keepLegacyFindings(bool differentFxSends, bool fmWaveformReplaced, bool smpConverted);
 

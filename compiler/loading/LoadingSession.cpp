@@ -98,6 +98,8 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
     lastLoadMessage_.clear();
     lastLoadWasLegacy_ = false;
     unreadableSamples_.clear();
+    // A load that fails reports no adaptation notes, not those of the instrument loaded before.
+    adaptation_.forgetReport();
     if (isSoundPackage(directory)) {
         lastLoadMessage_ = "Sound packages are not supported by this version of the bank compiler";
         return false;

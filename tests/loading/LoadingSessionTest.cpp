@@ -11,6 +11,8 @@
 #include "support/ScratchDirectory.h"
 #include "support/WavFiles.h"
 
+#include "bank/Diagnostics.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -388,6 +390,32 @@ TEST_F(LoadInstrumentsTest, SampleFileThatNoReaderAcceptsIsALoadError) {
     // The instrument itself was read and sized.
     EXPECT_TRUE(kit.loaded);
     EXPECT_GT(kit.size, 0);
+}
+
+// An instrument that does not load has no adaptation notes: none of those of the instrument before it.
+TEST_F(LoadInstrumentsTest, AnInstrumentThatDoesNotLoadHasNoAdaptationNotes) {
+    scratch.write("lib/samples/Tone.wav", test::silentPcm16Wav(200, {}, 48000));
+    // Tuned four octaves up: more transposition than the target allows, which the adaptation notes.
+    std::string noted = test::sampleSplitXml("samples", "Tone.wav");
+    noted.replace(noted.find("CoarseTune=\"0\""), 14, "CoarseTune=\"48\"");
+    scratch.write("lib/Noted.vti", test::instrumentXml(test::layerXml(noted)));
+    scratch.write("lib/Broken.vti", "<instrument Version=\"2.03\"><Layer>");
+    (void)add("Noted", scratch.file("lib"));
+    (void)add("Missing", scratch.file("lib"));
+    (void)add("Broken", scratch.file("lib"));
+    Diagnostics diagnostics;
+    LoadingRequest request;
+    request.diagnostics = &diagnostics;
+    EXPECT_EQ(session.loadInstruments(registry, directories, request), 3);
+    std::vector<std::string> lines = diagnostics.formatNotes.texts();
+    lines.insert(lines.end(), diagnostics.compatibilityIssues.texts().begin(),
+                 diagnostics.compatibilityIssues.texts().end());
+    ASSERT_FALSE(lines.empty()) << "the first instrument has notes";
+    for (const std::string& line : lines) {
+        EXPECT_FALSE(line.starts_with("Missing")) << line;
+        EXPECT_FALSE(line.starts_with("Broken")) << line;
+    }
+    EXPECT_EQ(diagnostics.formatNoteInstruments + diagnostics.conversionDetailInstruments, 1);
 }
 
 TEST_F(LoadInstrumentsTest, AbortAskedAfterAnInstrumentStopsBeforeTheNext) {
