@@ -168,6 +168,7 @@ int PoolSampleView::findSample(std::string_view path) const {
         separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
     const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
     const std::string base = documentDirectory(document_, loadedDirectory_);
+    const std::shared_lock reading = readingPool();
     // Enough for the samples of many instruments; a bank with more starts over now and then.
     constexpr std::size_t largestMemory = 4096;
     if (foundGeneration_ != pool_.generation() || found_.size() >= largestMemory) {
@@ -191,7 +192,12 @@ int PoolSampleView::findSample(std::string_view path) const {
 }
 
 int PoolSampleView::getSampleValue(int index, std::string_view key) const {
+    const std::shared_lock reading = readingPool();
     return pool_.getSampleValue(index, key);
+}
+
+std::shared_lock<std::shared_mutex> PoolSampleView::readingPool() const {
+    return poolLock_ != nullptr ? std::shared_lock(*poolLock_) : std::shared_lock<std::shared_mutex>();
 }
 
 // --- PoolSampleLink ------------------------------------------------------------------------------------

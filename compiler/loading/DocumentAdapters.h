@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,11 +78,17 @@ class PoolSampleView final : public SamplePoolView {
         : pool_(pool), document_(document), loadedDirectory_(loadedDirectory) {}
     [[nodiscard]] int findSample(std::string_view path) const override;
     [[nodiscard]] int getSampleValue(int index, std::string_view key) const override;
+    // The lock (held shared while the pool is read) when another session may enter samples meanwhile;
+    // none by default.
+    void setPoolLock(std::shared_mutex* lock) { poolLock_ = lock; }
 
   private:
+    [[nodiscard]] std::shared_lock<std::shared_mutex> readingPool() const;
+
     const SamplePool& pool_;
     const InstrumentDocument& document_;
     const std::string& loadedDirectory_;
+    std::shared_mutex* poolLock_ = nullptr;
     // The samples found, by document directory and path as asked: the compiler asks for the sample of
     // a split once for every parameter that depends on it. Only found samples are remembered (the pool
     // only grows), and only for the pool generation they were found in.

@@ -12,13 +12,18 @@
 #include "kernel/TargetFormat.h"
 #include "platform/FileQueries.h"
 #include "platform/Paths.h"
+#include "compiler/loading/BackgroundTask.h"
 #include "compiler/loading/InstrumentSummaryXml.h"
+#include "compiler/loading/SampleEntryTurns.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <span>
 #include <sstream>
+#include <thread>
 
 namespace vtb {
 namespace {
@@ -109,8 +114,7 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
     const std::string previousDirectory = loadedDirectory_;
     loadedDirectory_ = directoryHoldingFile(vti);
     if (loadInstrument(document, vti, keepOwnFormat ? ownTargetFormat : std::string_view(), lastLoadMessage_)) {
-        if (entersSamples_)
-            registerSamples();
+        enterSamples();
         return true;
     }
     // A missing file leaves the document (and where it came from) as it was.
@@ -128,8 +132,7 @@ bool LoadingSession::loadInstrumentFile(const std::string& name, const std::stri
         lastLoadWasLegacy_ = true;
         std::vector<UnusableSample> unconverted;
         if (importLegacy(legacy, savedFile, legacyDirectory, unconverted)) {
-            if (entersSamples_)
-                registerSamples();
+            enterSamples();
             unreadableSamples_.insert(unreadableSamples_.end(), unconverted.begin(), unconverted.end());
             return true;
         }
@@ -217,61 +220,178 @@ int LoadingSession::writeCompiledInstrument(std::vector<std::uint16_t>& destinat
     return words;
 }
 
+void LoadingSession::enterSamples() {
+    if (!entersSamples_)
+        return;
+    if (turns_ == nullptr)
+        registerSamples();
+    else
+        turns_->enterInTurn(turn_, [this] { registerSamples(); });
+}
+
+LoadingSession::EntryLoad LoadingSession::loadEntry(std::size_t turn, const std::string& name,
+                                                    const std::string& directory) {
+    turn_ = turn;
+    EntryLoad load;
+    load.loaded = loadInstrumentFile(name, directory, directory, false);
+    if (load.loaded) {
+        load.words = std::max(compileInstrument(nullptr, 0), 0);
+        load.stopped = compileStopped();
+    }
+    return load;
+}
+
+void LoadingSession::recordEntry(RegistryEntry& entry, const EntryLoad& load, const EntryPlace& place,
+                                 InstrumentRegistry& registry, const LoadingRequest& request) const {
+    entry.loaded = load.loaded;
+    if (!entry.loaded) {
+        registry.loadErrors.push_back("'" + place.full + "' - Error while loading instrument .vti");
+        // Why: the legacy file's import, or the VTI file that is there but cannot be used.
+        const bool explained = lastLoadWasLegacy_ || isFile(instrumentFile(place.directory, entry.name, ".VTI"));
+        if (explained && !lastLoadMessage_.empty())
+            registry.loadErrors.push_back(lastLoadMessage_);
+    } else {
+        for (const UnusableSample& sample : unreadableSamples_)
+            registry.loadErrors.push_back(unreadableSampleError(place.full, sample));
+        if (std::string error = definitionSizeError(place.full, static_cast<std::uint64_t>(load.words));
+            !error.empty())
+            registry.loadErrors.push_back(std::move(error));
+    }
+    entry.size = load.words;
+    estimateInstrumentPages(registry, entry, request.firstWord);
+
+    if (request.diagnostics != nullptr)
+        reportConversion(adaptation_.report(), *request.diagnostics, compilerLink_.targetFormat(), entry.name,
+                         request.detailed, place.package);
+    if (request.record != nullptr) {
+        // An instrument that did not load has no layers to record: the document still holds the one
+        // before it.
+        InstrumentSummary summary = entry.loaded ? summariseInstrument(document.root()) : InstrumentSummary{};
+        recordHostSampleDirectories(summary);
+        request.record->setDocument(&summary);
+        const RecordedEntry recordedEntry = makeRecordedEntry(entry);
+        (void)request.record->addInstrument(&recordedEntry, place.package);
+        request.record->setDocument(nullptr);
+    }
+}
+
+// The session that loads the instrument entry after the owner's, on a thread of its own. Both share the
+// owner's pool and enter their samples in turn. It leaves every load that fails to the owner (it imports
+// no legacy instrument), and stops only when the owner does.
+class LoadingSession::SecondSession {
+  public:
+    explicit SecondSession(LoadingSession& owner) : owner_(owner), session_(owner) {
+        session_.setEntersSamples(true);
+        for (LoadingSession* session : {&owner_, &session_}) {
+            session->turns_ = &turns_;
+            session->poolView_.setPoolLock(&turns_.poolLock());
+        }
+        stopPoll_.emplace(session_, [this] { return stop_.load(std::memory_order_relaxed); });
+    }
+
+    ~SecondSession() {
+        stop_.store(true, std::memory_order_relaxed);
+        turns_.abandon();
+        (void)task_.wait({});
+        owner_.turns_ = nullptr;
+        owner_.poolView_.setPoolLock(nullptr);
+    }
+    SecondSession(const SecondSession&) = delete;
+    SecondSession& operator=(const SecondSession&) = delete;
+
+    [[nodiscard]] SampleEntryTurns& turns() { return turns_; }
+    [[nodiscard]] const LoadingSession& session() const { return session_; }
+    [[nodiscard]] bool holds(std::size_t turn) const { return turn_ && *turn_ == turn; }
+    [[nodiscard]] bool free() const { return !turn_; }
+
+    // Loads the instrument of `turn` meanwhile.
+    void start(std::size_t turn, std::string name, std::string directory) {
+        turn_ = turn;
+        task_.start([this, turn, name = std::move(name), directory = std::move(directory)] {
+            load_ = session_.loadEntry(turn, name, directory);
+        });
+    }
+    // What the load gave, once it is done; nothing when `stopRequested` said to stop first.
+    [[nodiscard]] std::optional<EntryLoad> result(const std::function<bool()>& stopRequested) {
+        if (!task_.wait(stopRequested))
+            return std::nullopt;
+        return load_;
+    }
+    // The owner has taken what it needs from the session: it may load another instrument.
+    void release() { turn_.reset(); }
+
+  private:
+    LoadingSession& owner_;
+    LoadingSession session_;
+    SampleEntryTurns turns_;
+    std::atomic<bool> stop_{false};
+    std::optional<StopPollScope> stopPoll_;
+    std::optional<std::size_t> turn_;
+    EntryLoad load_;
+    // Declared last: it ends (waiting for its task) before what the task uses.
+    BackgroundTask task_;
+};
+
 int LoadingSession::loadInstruments(InstrumentRegistry& registry, const DirectoryList& directories,
                                     const LoadingRequest& request) {
     const StopPollScope stopPoll(*this, request.stopRequested);
     const int entryCount = registry.count();
     const bool sndf = registry.targetId == targetSNDF;
-    const std::string target = targetFormat();
+    const auto placeOf = [&](const RegistryEntry& entry) {
+        const bool knownDirectory = entry.directoryIndex >= 0 && entry.directoryIndex < directories.size();
+        EntryPlace place;
+        place.directory = knownDirectory ? directories.text(entry.directoryIndex) : std::string();
+        place.full = joinPath(place.directory, entry.name);
+        place.package = isSoundPackage(place.directory);
+        return place;
+    };
+    // The instrument entries in order: the turns in which their samples are entered.
+    std::vector<int> instrumentEntries;
+    for (int index = 0; index < entryCount; ++index)
+        if (!registry.entry(index).isDrumset())
+            instrumentEntries.push_back(index);
+    std::optional<SecondSession> second;
+    if (instrumentEntries.size() >= 2 && std::thread::hardware_concurrency() >= 2 && &pool == &ownPool_ &&
+        entersSamples_ && turns_ == nullptr)
+        second.emplace(*this);
+
     int instrumentsDone = 0;
+    std::size_t turn = 0;
     for (int index = 0; index < entryCount; ++index) {
         RegistryEntry& entry = registry.entry(index);
-        const bool knownDirectory = entry.directoryIndex >= 0 && entry.directoryIndex < directories.size();
-        const std::string directory = knownDirectory ? directories.text(entry.directoryIndex) : std::string();
-        const std::string full = joinPath(directory, entry.name);
-        const bool package = isSoundPackage(directory);
-
+        const EntryPlace place = placeOf(entry);
         if (entry.isDrumset()) {
-            estimateDrumsetPages(registry, entry, request.firstWord, full, sndf);
+            estimateDrumsetPages(registry, entry, request.firstWord, place.full, sndf);
             continue;
         }
 
-        int words = 0;
-        const bool loaded = loadInstrumentFile(entry.name, directory, directory, false);
-        if (loaded)
-            words = std::max(compileInstrument(nullptr, 0), 0);
-        // Cut short inside the instrument: the entry stays as an abort before it would have left it.
-        if (loaded && compileStopped())
-            return -1;
-        entry.loaded = loaded;
-        if (!entry.loaded) {
-            registry.loadErrors.push_back("'" + full + "' - Error while loading instrument .vti");
-            // Why: the legacy file's import, or the VTI file that is there but cannot be used.
-            const bool explained = lastLoadWasLegacy_ || isFile(instrumentFile(directory, entry.name, ".VTI"));
-            if (explained && !lastLoadMessage_.empty())
-                registry.loadErrors.push_back(lastLoadMessage_);
+        const std::size_t entryTurn = turn++;
+        const LoadingSession* loader = this;
+        EntryLoad load;
+        if (second && second->holds(entryTurn)) {
+            const std::optional<EntryLoad> loaded = second->result(request.stopRequested);
+            if (!loaded)
+                return -1;
+            load = *loaded;
+            if (load.loaded)
+                loader = &second->session();
+            else
+                load = loadEntry(entryTurn, entry.name, place.directory);
         } else {
-            for (const UnusableSample& sample : unreadableSamples_)
-                registry.loadErrors.push_back(unreadableSampleError(full, sample));
-            if (std::string error = definitionSizeError(full, static_cast<std::uint64_t>(words));
-                !error.empty())
-                registry.loadErrors.push_back(std::move(error));
+            if (second && second->free() && entryTurn + 1 < instrumentEntries.size()) {
+                const RegistryEntry& next = registry.entry(instrumentEntries[entryTurn + 1]);
+                second->start(entryTurn + 1, next.name, placeOf(next).directory);
+            }
+            load = loadEntry(entryTurn, entry.name, place.directory);
         }
-        entry.size = words;
-        estimateInstrumentPages(registry, entry, request.firstWord);
-
-        if (request.diagnostics != nullptr)
-            reportConversion(adaptation_.report(), *request.diagnostics, target, entry.name, request.detailed, package);
-        if (request.record != nullptr) {
-            // An instrument that did not load has no layers to record: the document still holds the one
-            // before it.
-            InstrumentSummary summary = entry.loaded ? summariseInstrument(document.root()) : InstrumentSummary{};
-            recordHostSampleDirectories(summary);
-            request.record->setDocument(&summary);
-            const RecordedEntry recordedEntry = makeRecordedEntry(entry);
-            (void)request.record->addInstrument(&recordedEntry, package);
-            request.record->setDocument(nullptr);
-        }
+        if (second)
+            second->turns().pass(entryTurn);
+        // Cut short inside the instrument: the entry stays as an abort before it would have left it.
+        if (load.stopped)
+            return -1;
+        loader->recordEntry(entry, load, place, registry, request);
+        if (loader != this)
+            second->release();
 
         ++instrumentsDone;
         if (request.progress)

@@ -11,6 +11,7 @@
 #include "kernel/InstrumentCompiler.h"
 #include "sample/SamplePool.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@ namespace vtb {
 
 struct Diagnostics;
 class DirectoryList;
+class SampleEntryTurns;
 class InstrumentRegistry;
 struct TuningRecord;
 
@@ -120,7 +122,9 @@ class LoadingSession {
 
     // Loads every instrument entry of the registry in order (sizes, page estimates, load errors,
     // report records) and estimates the drumset entries after their members. -1 when stopped by the
-    // request, else the number of load errors of the registry.
+    // request, else the number of load errors of the registry. While it loads one instrument, a second
+    // session on another thread loads the next; the two enter their samples in the pool in the order of
+    // the entries, and everything else is taken from them in that order.
     int loadInstruments(InstrumentRegistry& registry, const DirectoryList& directories,
                         const LoadingRequest& request);
 
@@ -135,8 +139,31 @@ class LoadingSession {
     [[nodiscard]] const std::string& loadedDirectory() const { return loadedDirectory_; }
 
   private:
+    // What loading one instrument entry gave.
+    struct EntryLoad {
+        bool loaded = false;
+        int words = 0;
+        // The stop poll cut the instrument's compilation short.
+        bool stopped = false;
+    };
+    // Where an entry's instrument is looked for and how the reports name it.
+    struct EntryPlace {
+        std::string directory;
+        std::string full;
+        bool package = false;
+    };
+    class SecondSession;
+
     // Links the document, compiler, pool and adaptation of the session with each other.
     void linkParts();
+    // Loads the instrument `name` from `directory` and compiles it to measure it; its samples are entered
+    // in the pool in `turn` when the session shares the pool's turns.
+    EntryLoad loadEntry(std::size_t turn, const std::string& name, const std::string& directory);
+    // Enters the samples of the instrument just loaded, in the session's turn when it has turns.
+    void enterSamples();
+    // The load errors, size, page estimate, adaptation notes and record of an entry this session loaded.
+    void recordEntry(RegistryEntry& entry, const EntryLoad& load, const EntryPlace& place,
+                     InstrumentRegistry& registry, const LoadingRequest& request) const;
     // Imports `legacyFile` into the document and saves it as `vtiFile` (unless that is empty, or a sample
     // could not be converted: `unusableSamples` then lists it); false when the import fails.
     [[nodiscard]] bool importLegacy(const std::string& legacyFile, const std::string& vtiFile,
@@ -157,6 +184,9 @@ class LoadingSession {
     bool lastLoadWasLegacy_ = false;
     bool entersSamples_ = true;
     bool importsLegacy_ = true;
+    // The turns of the sessions that share the pool while loading, and this session's current turn.
+    SampleEntryTurns* turns_ = nullptr;
+    std::size_t turn_ = 0;
     std::vector<UnusableSample> unreadableSamples_;
 };
 
