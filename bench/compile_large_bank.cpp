@@ -918,6 +918,9 @@ struct TableRow {
     double dataMiB = 0.0;
     double floorSeconds = 0.0;
     double compileSeconds = 0.0;
+    // The fastest run of each: on a machine whose disk writeback comes and goes, the least disturbed.
+    double bestFloorSeconds = 0.0;
+    double bestCompileSeconds = 0.0;
     double peakResidentMiB = 0.0;
     bool pass = true;
 };
@@ -956,6 +959,8 @@ TableRow measureBank(const GeneratedBank& bank, const BankPlan& plan, const Bank
     }
     row.floorSeconds = median(floors);
     row.compileSeconds = median(compiles);
+    row.bestFloorSeconds = *std::min_element(floors.begin(), floors.end());
+    row.bestCompileSeconds = *std::min_element(compiles.begin(), compiles.end());
 
     if (!compiled) {
         std::printf("FAIL: %s did not compile (see %s.log)\n", label.c_str(), base.c_str());
@@ -1050,14 +1055,18 @@ int main(int argc, char** argv) {
     if (options.instrumentHeavy && !measurePlan(planInstrumentHeavyBank(), "GM-shaped", {sndfBank}, options, rows))
         return 2;
 
-    std::printf("\nMedian of %d runs, warm cache, each compile after a floor pass (cat of the sample files)\n\n",
+    std::printf("\nMedian and fastest of %d runs, warm cache, each compile after a floor pass (cat of the sample "
+                "files)\n\n",
                 options.runs);
-    std::printf("| bank | WAV data (MiB) | floor (s) | compile (s) | compile / floor | peak RSS (MiB) |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("| bank | WAV data (MiB) | floor (s) | compile (s) | compile / floor | best floor (s) | "
+                "best compile (s) | best / best | peak RSS (MiB) |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     bool pass = true;
     for (const TableRow& row : rows) {
-        std::printf("| %s | %.0f | %.2f | %.2f | %.2f | %.1f |\n", row.bank.c_str(), row.dataMiB, row.floorSeconds,
-                    row.compileSeconds, row.compileSeconds / row.floorSeconds, row.peakResidentMiB);
+        std::printf("| %s | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f |\n", row.bank.c_str(), row.dataMiB,
+                    row.floorSeconds, row.compileSeconds, row.compileSeconds / row.floorSeconds,
+                    row.bestFloorSeconds, row.bestCompileSeconds, row.bestCompileSeconds / row.bestFloorSeconds,
+                    row.peakResidentMiB);
         pass = pass && row.pass;
     }
     // Growth with the data, and the cost of encryption, per size.
