@@ -6,14 +6,17 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cstdio>
+#include <charconv>
 
 namespace vtb {
 
 std::string formatAttributeDouble(double value) {
+    // The text printf's "%g" gives (general form, six significant digits), without going through printf:
+    // the compiler formats a value for most attributes it applies.
     char buffer[64];
-    const int length = std::snprintf(buffer, sizeof buffer, "%g", value);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string();
 }
 
 std::string formatReadBackDouble(double value) {
