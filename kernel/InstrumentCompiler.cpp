@@ -280,7 +280,11 @@ void InstrumentCompiler::recordModification(const AttributeCall& call) {
     if (call.element.empty() && call.attribute != "StartNote" && call.attribute != "EndNote" &&
         call.attribute != "RealTimeGroup" && call.attribute != "Selected")
         return;
-    state_.modifiedSplits.insert(call.globalIndex);
+    // A document is replayed split after split: most attributes belong to the split recorded last.
+    std::set<int>& modified = state_.modifiedSplits;
+    if (!modified.empty() && *modified.rbegin() == call.globalIndex)
+        return;
+    modified.insert(call.globalIndex);
 }
 
 std::set<int> InstrumentCompiler::modifiedSplits() const {
