@@ -130,20 +130,27 @@ std::string PoolLoopLink::sampleFile(std::string_view samplePath, std::string_vi
     return documentSampleFile(documentDirectory(document_, loadedDirectory_), samplePath, sampleName);
 }
 
-std::int64_t PoolLoopLink::wavLength(std::string_view samplePath, std::string_view sampleName) {
+std::int64_t MeasuredLengths::lengthOf(const std::string& file) {
     // Enough for the samples of many instruments; a bank with more starts over now and then.
     constexpr std::size_t largestMemory = 4096;
-    const std::string file = sampleFile(samplePath, sampleName);
     const std::optional<FileStamp> stamp = fileStamp(file);
     if (!stamp)
         return vtb::wavLength(file);
-    if (const auto known = lengths_.find(file); known != lengths_.end() && known->second.stamp == *stamp)
-        return known->second.length;
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto known = lengths_.find(file); known != lengths_.end() && known->second.stamp == *stamp)
+            return known->second.length;
+    }
     const std::int64_t length = vtb::wavLength(file);
+    const std::lock_guard lock(mutex_);
     if (lengths_.size() >= largestMemory)
         lengths_.clear();
     lengths_[file] = MeasuredLength{*stamp, length};
     return length;
+}
+
+std::int64_t PoolLoopLink::wavLength(std::string_view samplePath, std::string_view sampleName) {
+    return lengths_.lengthOf(sampleFile(samplePath, sampleName));
 }
 
 std::string PoolLoopLink::unwrapLoop(std::string_view samplePath, std::string_view sampleName, bool flip,

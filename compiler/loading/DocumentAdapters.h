@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -108,13 +109,30 @@ class PoolSampleLink final : public InstrumentSampleLink {
     const std::string& loadedDirectory_;
 };
 
+// wavLength of the files asked for, while each file stays the version measured: every instrument that
+// plays a sample asks again, in loading and again in building the instrument part. The sessions that
+// load side by side share one.
+class MeasuredLengths {
+  public:
+    [[nodiscard]] std::int64_t lengthOf(const std::string& file);
+
+  private:
+    struct MeasuredLength {
+        FileStamp stamp;
+        std::int64_t length = 0;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, MeasuredLength> lengths_;
+};
+
 // The loop processing as the adaptation asks for it: a split's sample is found as the pool finds it
 // (relative directories against the directory the document was loaded from), and the pool's
 // loop-end setting applies.
 class PoolLoopLink final : public InstrumentLoopLink {
   public:
-    PoolLoopLink(const SamplePool& pool, const InstrumentDocument& document, const std::string& loadedDirectory)
-        : pool_(pool), document_(document), loadedDirectory_(loadedDirectory) {}
+    PoolLoopLink(const SamplePool& pool, MeasuredLengths& lengths, const InstrumentDocument& document,
+                 const std::string& loadedDirectory)
+        : pool_(pool), lengths_(lengths), document_(document), loadedDirectory_(loadedDirectory) {}
     [[nodiscard]] std::int64_t wavLength(std::string_view samplePath, std::string_view sampleName) override;
     [[nodiscard]] std::string unwrapLoop(std::string_view samplePath, std::string_view sampleName, bool flip,
                                          std::int64_t loopStart, std::int64_t loopEnd) override;
@@ -127,14 +145,8 @@ class PoolLoopLink final : public InstrumentLoopLink {
     [[nodiscard]] std::string sampleFile(std::string_view samplePath, std::string_view sampleName) const;
 
     const SamplePool& pool_;
+    MeasuredLengths& lengths_;
     const InstrumentDocument& document_;
-    // wavLength of the files asked for, while each file stays the version measured: every instrument
-    // that plays a sample asks again, in loading and again in building the instrument part.
-    struct MeasuredLength {
-        FileStamp stamp;
-        std::int64_t length = 0;
-    };
-    std::unordered_map<std::string, MeasuredLength> lengths_;
     const std::string& loadedDirectory_;
 };
 

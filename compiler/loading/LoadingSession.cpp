@@ -61,11 +61,11 @@ std::string unreadableSampleError(const std::string& file, const UnusableSample&
     return sample.reason.empty() ? error : error + ": " + sample.reason;
 }
 
-LoadingSession::LoadingSession() : pool(ownPool_) {
+LoadingSession::LoadingSession() : pool(ownPool_), lengths_(ownLengths_) {
     linkParts();
 }
 
-LoadingSession::LoadingSession(LoadingSession& owner) : pool(owner.pool) {
+LoadingSession::LoadingSession(LoadingSession& owner) : pool(owner.pool), lengths_(owner.lengths_) {
     linkParts();
     (void)compiler.setTargetFormat(owner.targetFormat());
     document.resetToDefault(true);

@@ -45,14 +45,16 @@ struct LoadingRequest {
 
 class LoadingSession {
   private:
-    // The pool of a session that has its own; declared first, as `pool` may refer to it.
+    // The pool and sample lengths of a session that has its own; declared first, as `pool` and
+    // `lengths_` may refer to them.
     SamplePool ownPool_;
+    MeasuredLengths ownLengths_;
 
   public:
     LoadingSession();
-    // A session that compiles instruments beside `owner` once owner's samples are placed, for the same
-    // target: it reads owner's pool and never changes it (its loads enter no samples), and it imports no
-    // legacy instrument (such a load fails, and is owner's to do).
+    // A session that loads and compiles instruments beside `owner`, for the same target, with owner's
+    // pool and measured sample lengths. Its loads enter no samples unless told to (setEntersSamples),
+    // and it imports no legacy instrument (such a load fails, and is owner's to do).
     explicit LoadingSession(LoadingSession& owner);
     LoadingSession(const LoadingSession&) = delete;
     LoadingSession& operator=(const LoadingSession&) = delete;
@@ -178,7 +180,8 @@ class LoadingSession {
     PoolSampleView poolView_{pool, document, loadedDirectory_};
     PoolSampleLink sampleLink_{pool, loadedDirectory_};
     CompilerLink compilerLink_{compiler};
-    PoolLoopLink loopLink_{pool, document, loadedDirectory_};
+    MeasuredLengths& lengths_;
+    PoolLoopLink loopLink_{pool, lengths_, document, loadedDirectory_};
     TargetAdaptation adaptation_{&loopLink_};
     std::string lastLoadMessage_;
     bool lastLoadWasLegacy_ = false;
