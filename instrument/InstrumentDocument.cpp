@@ -416,12 +416,23 @@ pugi::xml_node InstrumentDocument::addressedElement(pugi::xml_node owner, std::s
                                                     int subIndex) const {
     pugi::xml_node node = owner;
     if (!element.empty() && snapshot_) {
-        if (owner != snapshot_->lastOwner || element != snapshot_->lastTag) {
-            snapshot_->lastOwner = owner;
-            snapshot_->lastTag = element;
-            snapshot_->lastElement = firstChildNamed(owner, element);
+        Structure& structure = *snapshot_;
+        if (owner != structure.lastOwner || element != structure.lastTag) {
+            if (owner != structure.childrenOwner) {
+                structure.childrenOwner = owner;
+                structure.children.clear();
+                for (pugi::xml_node child = owner.first_child(); child; child = child.next_sibling())
+                    if (child.type() == pugi::node_element)
+                        structure.children.emplace_back(child.name(), child);
+            }
+            // The first child with the tag, as firstChildNamed finds it.
+            const auto found = std::find_if(structure.children.begin(), structure.children.end(),
+                                            [element](const auto& child) { return child.first == element; });
+            structure.lastOwner = owner;
+            structure.lastTag = element;
+            structure.lastElement = found != structure.children.end() ? found->second : pugi::xml_node();
         }
-        node = snapshot_->lastElement;
+        node = structure.lastElement;
     } else if (!element.empty()) {
         node = firstChildNamed(owner, element);
     }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vtb {
@@ -179,11 +180,14 @@ class InstrumentDocument {
     std::string storeValue(pugi::xml_node node, std::string_view element, int layer, int split, int subIndex,
                            std::string_view attribute, std::string_view value);
 
-    // What a StructureSnapshot remembers, as the replay reads one element's values in a row.
+    // What a StructureSnapshot remembers, as the replay reads one element's values in a row, and the
+    // element children of the owner it reads from (a split's), with their tags.
     struct Structure {
         pugi::xml_node lastOwner;
         std::string lastTag;
         pugi::xml_node lastElement;
+        pugi::xml_node childrenOwner;
+        std::vector<std::pair<std::string_view, pugi::xml_node>> children;
     };
 
     pugi::xml_document document_;
