@@ -23,8 +23,23 @@ bool ImageFile::waitForRoom(std::unique_lock<std::mutex>& lock, std::size_t coun
         stopping_ = false;
         writer_ = std::thread([this] { writeLoop(); });
     }
-    changed_.wait(lock, [&] { return failed_ || queuedBytes_ == 0 || queuedBytes_ + count <= queueLimitBytes; });
+    const auto roomOrFailure = [&] {
+        return failed_ || queuedBytes_ == 0 || queuedBytes_ + count <= queueLimitBytes;
+    };
+    if (!roomOrFailure()) {
+        callerWaiting_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, roomOrFailure);
+        callerWaiting_ = false;
+    }
     return !failed_;
+}
+
+void ImageFile::queue(Write job) {
+    queuedBytes_ += job.bytes.size();
+    queue_.push_back(std::move(job));
+    if (writerIdle_ && writerHasWork())
+        changed_.notify_all();
 }
 
 ByteBuffer ImageFile::spareBuffer() {
@@ -45,9 +60,7 @@ bool ImageFile::write(std::uint64_t offset, const std::uint8_t* bytes, std::size
         return false;
     Write job{offset, spareBuffer()};
     job.bytes.assign(bytes, bytes + count);
-    queuedBytes_ += count;
-    queue_.push_back(std::move(job));
-    changed_.notify_all();
+    queue(std::move(job));
     return true;
 }
 
@@ -62,31 +75,35 @@ bool ImageFile::write(std::uint64_t offset, ByteBuffer& bytes) {
         return false;
     Write job{offset, std::move(bytes)};
     bytes = spareBuffer();
-    queuedBytes_ += count;
-    queue_.push_back(std::move(job));
-    changed_.notify_all();
+    queue(std::move(job));
     return true;
 }
 
 void ImageFile::writeLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty())
+        writerIdle_ = true;
+        changed_.wait(lock, [&] { return writerHasWork(); });
+        writerIdle_ = false;
+        // Once woken, the writer empties the queue.
+        while (!queue_.empty()) {
+            Write job = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = true;
+            const bool skip = failed_;
+            lock.unlock();
+            const bool ok = skip || file_.writeAt(job.offset, job.bytes.data(), job.bytes.size());
+            lock.lock();
+            writing_ = false;
+            failed_ = failed_ || !ok;
+            queuedBytes_ -= job.bytes.size();
+            // Kept at its size: whoever fills it next sizes it without clearing it first.
+            spareBuffers_.push_back(std::move(job.bytes));
+            if (callerWaiting_)
+                changed_.notify_all();
+        }
+        if (stopping_)
             return;
-        Write job = std::move(queue_.front());
-        queue_.pop_front();
-        writing_ = true;
-        const bool skip = failed_;
-        lock.unlock();
-        const bool ok = skip || file_.writeAt(job.offset, job.bytes.data(), job.bytes.size());
-        lock.lock();
-        writing_ = false;
-        failed_ = failed_ || !ok;
-        queuedBytes_ -= job.bytes.size();
-        // Kept at its size: whoever fills it next sizes it without clearing it first.
-        spareBuffers_.push_back(std::move(job.bytes));
-        changed_.notify_all();
     }
 }
 
@@ -94,7 +111,13 @@ bool ImageFile::flush() {
     if (!open_)
         return false;
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.empty() && !writing_; });
+    const auto done = [&] { return queue_.empty() && !writing_; };
+    if (!done()) {
+        callerWaiting_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, done);
+        callerWaiting_ = false;
+    }
     return !failed_;
 }
 

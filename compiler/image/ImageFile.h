@@ -60,12 +60,21 @@ class ImageFile {
     // Starts the writer when needed and waits until `count` more bytes may be queued; false (with the
     // lock held) when an earlier write failed.
     [[nodiscard]] bool waitForRoom(std::unique_lock<std::mutex>& lock, std::size_t count);
+    // Queues a write (with the lock held) and wakes the writer once enough is queued.
+    void queue(Write job);
+    // Whether the writer has work to start on: it waits for a batch of bytes rather than waking for
+    // every chunk, unless the caller waits for it.
+    [[nodiscard]] bool writerHasWork() const {
+        return stopping_ || (!queue_.empty() && (queuedBytes_ >= wakeBytes || callerWaiting_));
+    }
     // A buffer for the next job: one the writer is done with, or a new one.
     [[nodiscard]] ByteBuffer spareBuffer();
     void stopWriter();
 
     // Bytes queued at most before write() waits for the writer.
     static constexpr std::size_t queueLimitBytes = std::size_t{4} << 20;
+    // Bytes queued before the writer is woken.
+    static constexpr std::size_t wakeBytes = std::size_t{1} << 20;
 
     ReplacingFile file_;
     bool open_ = false;
@@ -78,6 +87,9 @@ class ImageFile {
     bool writing_ = false;
     bool failed_ = false;
     bool stopping_ = false;
+    // The writer waits for work; the caller waits for the writer (for room, or for every write to end).
+    bool writerIdle_ = false;
+    bool callerWaiting_ = false;
     std::thread writer_;
 };
 

@@ -171,6 +171,29 @@ TEST(BinaryWriter, ImageFileWritesHandedOverBuffersAsTheyWere) {
     EXPECT_TRUE(written == expected);
 }
 
+// The writer waits for a batch of bytes before it starts; a write larger than the queue's room, with
+// less than a batch queued before it, still gets through, as does a flush of a few bytes.
+TEST(BinaryWriter, ImageFileWritesLessThanABatchAndMoreThanTheQueue) {
+    test::ScratchDirectory scratch;
+    ImageFile file(scratch.file("image.bin"));
+    ASSERT_TRUE(file.open());
+    std::string expected;
+    for (const std::size_t size : {std::size_t{100}, std::size_t{5} << 20, std::size_t{3}}) {
+        ByteBuffer buffer(size, static_cast<std::uint8_t>(size % 251));
+        const std::size_t offset = expected.size();
+        expected.append(buffer.begin(), buffer.end());
+        ASSERT_TRUE(file.write(offset, buffer));
+    }
+    ASSERT_TRUE(file.flush());
+    std::uint8_t last = 0;
+    ASSERT_TRUE(file.read(expected.size() - 1, &last, 1));
+    EXPECT_EQ(last, 3);
+    ASSERT_TRUE(file.commit());
+    std::ifstream in(scratch.file("image.bin"), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(written == expected);
+}
+
 // An image file beside the soundbank that is not completed (an abort, a failed compilation) goes away with
 // the image and never takes the soundbank's name.
 TEST(BinaryWriter, ImageBesideTheSoundbankLeavesNothingWhenAborted) {
