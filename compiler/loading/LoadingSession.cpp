@@ -351,8 +351,8 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
         if (!registry.entry(index).isDrumset())
             instrumentEntries.push_back(index);
     std::optional<SecondSession> second;
-    if (instrumentEntries.size() >= 2 && std::thread::hardware_concurrency() >= 2 && &pool == &ownPool_ &&
-        entersSamples_ && turns_ == nullptr)
+    if (request.secondSession && instrumentEntries.size() >= 2 && std::thread::hardware_concurrency() >= 2 &&
+        &pool == &ownPool_ && entersSamples_ && turns_ == nullptr)
         second.emplace(*this);
 
     int instrumentsDone = 0;

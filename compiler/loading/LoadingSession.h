@@ -41,6 +41,9 @@ struct LoadingRequest {
     // Polled after each instrument entry and between the splits of its instrument; true stops the
     // loading with -1, leaving an instrument it cut short unloaded.
     std::function<bool()> stopRequested;
+    // While one instrument loads, a second session loads the next on another thread (when the machine
+    // has a second core); false loads every instrument in the session itself. The results are the same.
+    bool secondSession = true;
 };
 
 class LoadingSession {

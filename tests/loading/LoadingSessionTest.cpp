@@ -13,6 +13,8 @@
 
 #include "bank/Diagnostics.h"
 
+#include "report/InstrumentReport.h"
+#include "report/SampleReport.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -416,6 +418,94 @@ TEST_F(LoadInstrumentsTest, AnInstrumentThatDoesNotLoadHasNoAdaptationNotes) {
         EXPECT_FALSE(line.starts_with("Broken")) << line;
     }
     EXPECT_EQ(diagnostics.formatNoteInstruments + diagnostics.conversionDetailInstruments, 1);
+}
+
+// Loading with a second session gives what one session gives: the registry, the load errors, the
+// adaptation notes, the records and reports, and the pool with its samples in the same order. The
+// entries mix instruments that share samples, a missing and an unreadable one, legacy files the import
+// takes or refuses, an unreadable sample and adaptation notes, so that the second session meets each.
+TEST(LoadInstrumentsWithSecondSessionTest, GivesWhatOneSessionGives) {
+    struct Outcome {
+        std::vector<std::string> lines;
+        std::vector<std::string> pool;
+    };
+    const auto loadAll = [](bool secondSession) {
+        test::ScratchDirectory scratch;
+        scratch.write("lib/samples/A.wav", test::silentPcm16Wav(300, {}, 48000));
+        scratch.write("lib/samples/B.wav", test::silentPcm16Wav(500, {}, 44100));
+        scratch.write("lib/samples/C.wav", test::silentPcm16Wav(700, {}, 48000));
+        scratch.write("lib/samples/Broken.wav", "this is no sample file");
+        std::string noted = test::sampleSplitXml("samples", "C.wav", 1, 60);
+        noted.replace(noted.find("CoarseTune=\"0\""), 14, "CoarseTune=\"48\"");
+        const std::vector<std::pair<std::string, std::string>> files{
+            {"One.vti", test::instrumentXml(test::layerXml(test::sampleSplitXml("samples", "A.wav", 1, 60) +
+                                                           test::sampleSplitXml("samples", "B.wav", 61, 127)))},
+            {"Two.vti", test::instrumentXml(test::layerXml(noted + test::sampleSplitXml("samples", "A.wav", 61, 127)))},
+            {"Three.vti", test::instrumentXml(test::layerXml(test::sampleSplitXml("samples", "Broken.wav", 1, 127)))},
+            {"Broken.vti", "<instrument Version=\"2.03\"><Layer>"},
+            {"Keys.sbi", twoSplitLegacy()},
+            {"Old.sbi", refusedLegacy()},
+            {"Four.vti", test::instrumentXml(test::layerXml(test::sampleSplitXml("samples", "C.wav", 1, 127)))},
+            {"Noise.vti", noiseInstrument("noise")},
+            {"Five.vti", test::instrumentXml(test::layerXml(test::sampleSplitXml("samples", "B.wav", 1, 127)) +
+                                             test::layerXml(test::sampleSplitXml("samples", "A.wav", 1, 127)))},
+        };
+        for (const auto& [name, content] : files)
+            scratch.write("lib/" + name, content);
+        InstrumentRegistry registry;
+        DirectoryList directories;
+        const int lib = directories.add(scratch.file("lib"));
+        for (const char* name : {"One", "Two", "Three", "Missing", "Broken", "Keys", "Old", "Four", "Noise", "Five"})
+            (void)registry.registerInstrument(name, name, lib, 0);
+        LoadingSession session;
+        session.beginCompilation("SNDF");
+        Diagnostics diagnostics;
+        LoadingRequest request;
+        request.firstWord = 0x100;
+        request.diagnostics = &diagnostics;
+        request.record = &session.record;
+        request.secondSession = secondSession;
+        const int result = session.loadInstruments(registry, directories, request);
+
+        // Texts with the scratch directory's name taken out.
+        const std::string base = scratch.file("");
+        const auto plain = [&base](std::string text) {
+            for (std::size_t at = text.find(base); at != std::string::npos; at = text.find(base))
+                text.replace(at, base.size(), "<dir>/");
+            return text;
+        };
+        Outcome outcome;
+        outcome.lines.push_back("result " + std::to_string(result));
+        for (int index = 0; index < registry.count(); ++index) {
+            const RegistryEntry& entry = registry.entry(index);
+            outcome.lines.push_back(entry.name + " " + std::to_string(entry.loaded) + " " + std::to_string(entry.size) +
+                                    " " + std::to_string(entry.pageEstimate));
+        }
+        outcome.lines.push_back("part " + std::to_string(registry.partLength));
+        for (const std::string& error : registry.loadErrors)
+            outcome.lines.push_back(plain(error));
+        for (const LineList* list : {&diagnostics.formatNotes, &diagnostics.compatibilityIssues,
+                                     &diagnostics.conversionDetails})
+            for (const std::string& line : list->texts())
+                outcome.lines.push_back(plain(line));
+        outcome.lines.push_back(plain(composeInstrumentReport(session.record, scratch.file("bank"), directories)));
+        outcome.lines.push_back(plain(composeSampleReport(session.record, scratch.file("bank"))));
+        for (int index = 0; index < session.pool.size(); ++index) {
+            const SampleRecord& record = session.pool.record(index);
+            outcome.pool.push_back(plain(record.properties.path) + " " +
+                                   std::to_string(record.usage.left.firstUsedSample) + " " +
+                                   std::to_string(record.usage.left.lastUsedSample) + " " +
+                                   std::to_string(record.usage.left.maxPitch));
+        }
+        return outcome;
+    };
+    const Outcome alone = loadAll(false);
+    const Outcome helped = loadAll(true);
+    EXPECT_EQ(helped.lines, alone.lines);
+    EXPECT_EQ(helped.pool, alone.pool);
+    // The fixture does what it is for.
+    ASSERT_GE(alone.pool.size(), 4u);
+    EXPECT_EQ(alone.lines.front(), "result 6");
 }
 
 TEST_F(LoadInstrumentsTest, AbortAskedAfterAnInstrumentStopsBeforeTheNext) {
