@@ -69,7 +69,7 @@ class LoadingSession {
     [[nodiscard]] std::string targetFormat() const;
 
     // Finds the instrument `name` in `directory` (".vti", else the legacy ".sbi" and ".sai"), loads and
-    // adapts it and enters its samples in the pool. A legacy file is imported (its samples also looked
+    // adapts it and enters its samples in the pool (see setEntersSamples). A legacy file is imported (its samples also looked
     // for in `legacyDirectory`) and saved as name + ".VTI" beside it. False when nothing could be loaded:
     // a sound-package directory, no file, an unreadable file or a legacy file that cannot be imported.
     // `lastLoadMessage` then says why. The compiler is given the loaded instrument by compileInstrument,
