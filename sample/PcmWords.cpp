@@ -105,7 +105,7 @@ std::int64_t pcmPeak(const std::uint8_t* data, std::size_t frames, const PcmLayo
 void pcmToWordBytes(const std::uint8_t* data, std::size_t frames, const PcmLayout& layout, int channel,
                     int shift, std::uint8_t* out) {
     // Unshifted 16-bit mono data already is the chip's words in the same byte order.
-    if (layout.bytesPerSample == 2 && layout.channels == 1 && shift == 0) {
+    if (pcmWordsAreStored(layout, shift)) {
         std::memcpy(out, data, 2 * frames);
         return;
     }

@@ -21,6 +21,12 @@ struct PcmLayout {
 // The largest absolute sample value, left-justified in 32 bits, over every channel of `frames` frames.
 [[nodiscard]] std::int64_t pcmPeak(const std::uint8_t* data, std::size_t frames, const PcmLayout& layout);
 
+// Whether the chip words of frames of `layout` shifted by `shift` are the stored bytes themselves
+// (unshifted 16-bit mono), so that they can be read straight into place.
+[[nodiscard]] inline bool pcmWordsAreStored(const PcmLayout& layout, int shift) {
+    return layout.bytesPerSample == 2 && layout.channels == 1 && shift == 0;
+}
+
 // Channel `channel` of `frames` frames as 16-bit chip words in little-endian byte order (`out` takes
 // 2 × frames bytes): each sample is shifted left by `shift` within 32 bits and its top 16 bits kept.
 void pcmToWordBytes(const std::uint8_t* data, std::size_t frames, const PcmLayout& layout, int channel,

@@ -64,6 +64,12 @@ std::size_t EntrySamples::next(std::size_t count, ByteBuffer& output) {
         return 0;
     }
     const bool sixteenBit = (code_ & sampleformat::output16) != 0;
+    // Chip words that are the stored bytes are read straight into the output, without a copy between.
+    if (pcm_ && sixteenBit && whole_.empty() && pcmWordsAreStored(*pcm_, shift_)) {
+        const std::size_t got = stream_.readPcm(first_ + position_, wanted, output);
+        position_ += static_cast<std::int64_t>(got);
+        return got;
+    }
     if (pcm_) {
         const std::uint8_t* stored = nullptr;
         std::size_t got = 0;
