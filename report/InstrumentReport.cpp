@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 
 namespace vtb {
 namespace {
@@ -105,25 +106,55 @@ void writeLayer(std::string& text, const RecordedLayer& layer, SplitCoverage& co
 
 } // namespace
 
-// Most notes have neither holes nor overlaps: these counting loops (which the compiler vectorises) spare
-// them the search for where the holes and overlaps lie.
-bool SplitCoverage::hasHoles(const NoteCoverage& note) {
-    int holes = 0;
-    for (int velocity = note.lowest; velocity <= note.highest; ++velocity)
-        holes += note.velocities[static_cast<std::size_t>(velocity)] == 0 ? 1 : 0;
-    return holes != 0;
+namespace {
+
+// Velocities `low`..`high` (within 0..127).
+template <typename Set>
+Set velocityRange(int low, int high) {
+    Set set;
+    for (int word = 0; word < 2; ++word) {
+        const int first = std::max(low, word * 64);
+        const int last = std::min(high, word * 64 + 63);
+        if (first > last)
+            continue;
+        const int width = last - first + 1;
+        const std::uint64_t bits = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+        set.words[static_cast<std::size_t>(word)] = bits << (first - word * 64);
+    }
+    return set;
 }
 
-bool SplitCoverage::hasOverlaps(const NoteCoverage& note) {
-    int overlaps = 0;
-    for (const int count : note.velocities)
-        overlaps += count > 1 ? 1 : 0;
-    return overlaps != 0;
+// The first velocity from `from` on whose bit is `value`, or 128 when there is none.
+template <typename Set>
+int firstFrom(const Set& set, int from, bool value) {
+    for (int word = from / 64; word < 2; ++word) {
+        std::uint64_t bits = set.words[static_cast<std::size_t>(word)];
+        if (!value)
+            bits = ~bits;
+        if (word == from / 64)
+            bits &= ~std::uint64_t{0} << (from % 64);
+        if (bits != 0)
+            return word * 64 + std::countr_zero(bits);
+    }
+    return 128;
 }
+
+// Calls `run(first, last)` for every run of set velocities within `low`..`high`, lowest first.
+template <typename Set, typename Run>
+void forEachRun(const Set& set, int low, int high, Run run) {
+    for (int velocity = firstFrom(set, low, true); velocity <= high;) {
+        const int end = std::min(firstFrom(set, velocity, false), high + 1);
+        run(velocity, end - 1);
+        velocity = end > high ? high + 1 : firstFrom(set, end, true);
+    }
+}
+
+} // namespace
 
 void SplitCoverage::reset() {
     for (NoteCoverage& note : notes_) {
-        note.velocities.fill(0);
+        note.covered = {};
+        note.overlapped = {};
         note.splits = 0;
         note.lowest = lastIndex;
         note.highest = 0;
@@ -141,13 +172,15 @@ void SplitCoverage::addSplit(int startNote, int endNote, int minVel, int maxVel)
     endNote = clampToMidi(endNote);
     minVel = clampToMidi(minVel);
     maxVel = clampToMidi(maxVel);
+    const VelocitySet range = velocityRange<VelocitySet>(minVel, maxVel);
     for (int noteIndex = startNote; noteIndex <= endNote; ++noteIndex) {
         NoteCoverage& note = notes_[static_cast<std::size_t>(noteIndex)];
         ++note.splits;
         note.lowest = std::min(note.lowest, minVel);
         note.highest = std::max(note.highest, maxVel);
-        for (int velocity = minVel; velocity <= maxVel; ++velocity) {
-            ++note.velocities[static_cast<std::size_t>(velocity)];
+        for (std::size_t word = 0; word < 2; ++word) {
+            note.overlapped.words[word] |= note.covered.words[word] & range.words[word];
+            note.covered.words[word] |= range.words[word];
         }
     }
 }
@@ -217,20 +250,11 @@ std::string SplitCoverage::missingVelocities() const {
             continue;
         }
         // Holes between the lowest and highest covered velocity, then the ranges below and above.
-        int velocity = hasHoles(note) ? note.lowest : note.highest + 1;
-        while (velocity <= note.highest) {
-            if (note.velocities[static_cast<std::size_t>(velocity)] != 0) {
-                ++velocity;
-                continue;
-            }
-            const int low = velocity;
-            while (velocity + 1 <= note.highest &&
-                   note.velocities[static_cast<std::size_t>(velocity + 1)] == 0) {
-                ++velocity;
-            }
-            recordGap(gaps, noteIndex, low, velocity);
-            ++velocity;
-        }
+        VelocitySet holes;
+        for (std::size_t word = 0; word < 2; ++word)
+            holes.words[word] = ~note.covered.words[word];
+        forEachRun(holes, note.lowest, note.highest,
+                   [&](int low, int high) { recordGap(gaps, noteIndex, low, high); });
         if (note.lowest > 1) {
             recordGap(gaps, noteIndex, 1, note.lowest - 1);
         }
@@ -245,22 +269,8 @@ std::string SplitCoverage::overlappingVelocities() const {
     std::vector<Gap> overlaps;
     for (int noteIndex = lowestNoteReported; noteIndex <= lastIndex; ++noteIndex) {
         const NoteCoverage& note = notes_[static_cast<std::size_t>(noteIndex)];
-        if (!hasOverlaps(note)) {
-            continue;
-        }
-        int velocity = 0;
-        while (velocity <= lastIndex) {
-            if (note.velocities[static_cast<std::size_t>(velocity)] <= 1) {
-                ++velocity;
-                continue;
-            }
-            const int low = velocity;
-            while (velocity + 1 <= lastIndex && note.velocities[static_cast<std::size_t>(velocity + 1)] > 1) {
-                ++velocity;
-            }
-            recordGap(overlaps, noteIndex, low, velocity);
-            ++velocity;
-        }
+        forEachRun(note.overlapped, 0, lastIndex,
+                   [&](int low, int high) { recordGap(overlaps, noteIndex, low, high); });
     }
     return describeGaps("Overlapping velocity split definition for note:", overlaps);
 }

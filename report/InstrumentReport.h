@@ -4,6 +4,7 @@
 // key/velocity coverage.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,18 @@ class SplitCoverage {
     static void recordGap(std::vector<Gap>& gaps, int note, int low, int high);
     [[nodiscard]] static std::string describeGaps(const char* heading, const std::vector<Gap>& gaps);
 
+    // Velocities 0..127 as the bits of two words.
+    struct VelocitySet {
+        std::array<std::uint64_t, 2> words{};
+    };
     struct NoteCoverage {
-        std::array<int, 128> velocities;
+        // Velocities covered at least once, and more than once.
+        VelocitySet covered;
+        VelocitySet overlapped;
         int splits;
         int lowest;
         int highest;
     };
-    [[nodiscard]] static bool hasHoles(const NoteCoverage& note);
-    [[nodiscard]] static bool hasOverlaps(const NoteCoverage& note);
     std::array<NoteCoverage, 128> notes_;
 };
 
