@@ -716,6 +716,13 @@ void InstrumentDocument::settleCompiler() {
         compileNow();
 }
 
+void InstrumentDocument::recompile() {
+    if (deferCompilerOnLoad_)
+        compilePending_ = compiler_ != nullptr;
+    else
+        compileNow();
+}
+
 void InstrumentDocument::compileNow() {
     compilePending_ = false;
     if (compiler_)

@@ -54,6 +54,10 @@ class InstrumentDocument {
     void settleCompiler();
     // Gives a linked compiler the whole document as it stands now.
     void compileNow();
+    // The linked compiler no longer matches the document (its structure changed behind it, as when the
+    // adaptation removes layers or splits): it is given the whole document again, now, or with deferral
+    // on when it is next needed, as after a load.
+    void recompile();
     [[nodiscard]] InstrumentSampleLink* samplePool() const { return samplePool_; }
     [[nodiscard]] InstrumentAdaptation* adaptation() const { return adaptation_; }
 

@@ -75,7 +75,7 @@ bool loadInstrument(InstrumentDocument& document, const std::string& file, std::
     if (InstrumentAdaptation* adaptation = document.adaptation()) {
         adapted = adaptation->adaptToTarget(document, targetFormat);
         if (adaptation->removedLayersOrSplits() && compiler)
-            compiler->compileDocument(document);
+            document.recompile();
     }
     document.setModified(!(adapted && samplesFound));
 

@@ -73,7 +73,7 @@ class LoadingSession {
     // for in `legacyDirectory`) and saved as name + ".VTI" beside it. False when nothing could be loaded:
     // a sound-package directory, no file, an unreadable file or a legacy file that cannot be imported.
     // `lastLoadMessage` then says why. The compiler is given the loaded instrument by compileInstrument,
-    // not by the load itself (unless the adaptation changed it), so read compiled values only after that.
+    // not by the load itself, so read compiled values only after that.
     [[nodiscard]] bool loadInstrumentFile(const std::string& name, const std::string& directory,
                                           const std::string& legacyDirectory, bool keepOwnFormat);
     [[nodiscard]] const std::string& lastLoadMessage() const { return lastLoadMessage_; }
