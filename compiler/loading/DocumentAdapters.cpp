@@ -238,6 +238,8 @@ bool CompilerLink::stopAsked() {
 void CompilerLink::compileDocument(const InstrumentDocument& document) {
     // The replay only reads the document.
     const InstrumentDocument::StructureSnapshot structure(document);
+    // Held for the whole replay: each call of the compiler then takes its lock again without waiting.
+    const std::lock_guard replaying(compiler_.mutex());
     cutShort_ = false;
     compiler_.reset();
     const int layers = document.layerCount();
