@@ -23,16 +23,19 @@ bool ImageFile::waitForRoom(std::unique_lock<std::mutex>& lock, std::size_t coun
         stopping_ = false;
         writer_ = std::thread([this] { writeLoop(); });
     }
-    const auto roomOrFailure = [&] {
-        return failed_ || queuedBytes_ == 0 || queuedBytes_ + count <= queueLimitBytes;
-    };
-    if (!roomOrFailure()) {
-        callerWaiting_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, roomOrFailure);
-        callerWaiting_ = false;
-    }
+    waitForWriter(lock, [&] { return failed_ || queuedBytes_ == 0 || queuedBytes_ + count <= queueLimitBytes; });
     return !failed_;
+}
+
+template <typename Ready>
+void ImageFile::waitForWriter(std::unique_lock<std::mutex>& lock, Ready ready) {
+    if (ready())
+        return;
+    // The writer, which otherwise waits for a batch, starts on what is queued.
+    callerWaiting_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, ready);
+    callerWaiting_ = false;
 }
 
 void ImageFile::queue(Write job) {
@@ -111,13 +114,7 @@ bool ImageFile::flush() {
     if (!open_)
         return false;
     std::unique_lock lock(mutex_);
-    const auto done = [&] { return queue_.empty() && !writing_; };
-    if (!done()) {
-        callerWaiting_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, done);
-        callerWaiting_ = false;
-    }
+    waitForWriter(lock, [&] { return queue_.empty() && !writing_; });
     return !failed_;
 }
 

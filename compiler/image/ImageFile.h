@@ -60,6 +60,9 @@ class ImageFile {
     // Starts the writer when needed and waits until `count` more bytes may be queued; false (with the
     // lock held) when an earlier write failed.
     [[nodiscard]] bool waitForRoom(std::unique_lock<std::mutex>& lock, std::size_t count);
+    // Waits (with the lock held) until `ready` holds, the writer working meanwhile.
+    template <typename Ready>
+    void waitForWriter(std::unique_lock<std::mutex>& lock, Ready ready);
     // Queues a write (with the lock held) and wakes the writer once enough is queued.
     void queue(Write job);
     // Whether the writer has work to start on: it waits for a batch of bytes rather than waking for
