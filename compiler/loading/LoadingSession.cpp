@@ -366,9 +366,10 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
         }
 
         const std::size_t entryTurn = turn++;
+        const bool secondsTurn = second && second->holds(entryTurn);
         const LoadingSession* loader = this;
         EntryLoad load;
-        if (second && second->holds(entryTurn)) {
+        if (secondsTurn) {
             const std::optional<EntryLoad> loaded = second->result(request.stopRequested);
             if (!loaded)
                 return -1;
@@ -390,7 +391,8 @@ int LoadingSession::loadInstruments(InstrumentRegistry& registry, const Director
         if (load.stopped)
             return -1;
         loader->recordEntry(entry, load, place, registry, request);
-        if (loader != this)
+        // Whether it loaded the instrument or left it to this session, it may go on to the next.
+        if (secondsTurn)
             second->release();
 
         ++instrumentsDone;
