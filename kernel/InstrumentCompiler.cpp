@@ -147,14 +147,14 @@ void InstrumentCompiler::addSplit(int layer, int split, std::string_view algorit
         }
     }
     LayerDefinition& owner = *state_.layers[static_cast<std::size_t>(layer)];
-    state_.write(owner, "SplitNb", owner.getParameter("SplitNb") + 1);
+    state_.write(owner, "SplitNb", owner.splitCount() + 1);
 }
 
 int InstrumentCompiler::splitCount(int layer) const {
     const std::lock_guard lock(mutex_);
     if (layer < 0 || layer >= static_cast<int>(state_.layers.size()))
         return 0;
-    return state_.layers[static_cast<std::size_t>(layer)]->getParameter("SplitNb");
+    return state_.layers[static_cast<std::size_t>(layer)]->splitCount();
 }
 
 int InstrumentCompiler::layerCount() const {
@@ -272,7 +272,7 @@ void InstrumentCompiler::recordModification(const AttributeCall& call) {
         if (call.elementFamily != "KbdTable")
             return;
         const int first = state_.firstSplitOfLayer(call.layer);
-        const int count = state_.layers[static_cast<std::size_t>(call.layer)]->getParameter("SplitNb");
+        const int count = state_.layers[static_cast<std::size_t>(call.layer)]->splitCount();
         for (int index = first; index < first + count; ++index)
             state_.modifiedSplits.insert(index);
         return;

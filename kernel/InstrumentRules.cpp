@@ -191,7 +191,7 @@ std::string applyKeyboardTable(RuleContext& context, const AttributeCall& call) 
         return {};
     const int table = call.elementNumber - 1;
     const int first = context.state.firstSplitOfLayer(call.layer);
-    const int count = context.state.layers[static_cast<std::size_t>(call.layer)]->getParameter("SplitNb");
+    const int count = context.state.layers[static_cast<std::size_t>(call.layer)]->splitCount();
     for (int index = first; index < first + count && index < static_cast<int>(context.state.splitSets.size());
          ++index) {
         context.state.splitSets[static_cast<std::size_t>(index)]
@@ -352,7 +352,7 @@ template <typename Visit>
 void forEachSplitTable(const InstrumentState& state, int layer, int number, Visit visit) {
     const std::string block = "Kbd(" + std::to_string(number - 1) + ")";
     const int first = state.firstSplitOfLayer(layer);
-    const int count = state.layers[static_cast<std::size_t>(layer)]->getParameter("SplitNb");
+    const int count = state.layers[static_cast<std::size_t>(layer)]->splitCount();
     for (int index = first; index < first + count && index < static_cast<int>(state.splitSets.size());
          ++index)
         if (const auto* table =

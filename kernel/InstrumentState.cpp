@@ -9,14 +9,14 @@ InstrumentState::InstrumentState() : effectBlocks(createEffectBlocks()) {}
 int InstrumentState::firstSplitOfLayer(int layer) const {
     int first = 0;
     for (int index = 0; index < layer && index < static_cast<int>(layers.size()); ++index)
-        first += layers[static_cast<std::size_t>(index)]->getParameter("SplitNb");
+        first += layers[static_cast<std::size_t>(index)]->splitCount();
     return first;
 }
 
 int InstrumentState::layerOfSplit(int globalIndex) const {
     int first = 0;
     for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
-        const int count = layers[static_cast<std::size_t>(layer)]->getParameter("SplitNb");
+        const int count = layers[static_cast<std::size_t>(layer)]->splitCount();
         if (globalIndex < first + count)
             return layer;
         first += count;
@@ -26,7 +26,7 @@ int InstrumentState::layerOfSplit(int globalIndex) const {
 
 int InstrumentState::globalSplitIndex(int layer, int split) const {
     if (layer < 0 || layer >= static_cast<int>(layers.size()) || split < 0 ||
-        split >= layers[static_cast<std::size_t>(layer)]->getParameter("SplitNb"))
+        split >= layers[static_cast<std::size_t>(layer)]->splitCount())
         return -1;
     const int global = firstSplitOfLayer(layer) + split;
     return global < static_cast<int>(splitSets.size()) ? global : -1;

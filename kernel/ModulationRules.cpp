@@ -466,7 +466,7 @@ void routeLayerEnvelopes(RuleContext& context, int layer) {
     if (layer < 0 || layer >= static_cast<int>(context.state.layers.size()))
         return;
     const int first = context.state.firstSplitOfLayer(layer);
-    const int end = std::min(first + context.state.layers[static_cast<std::size_t>(layer)]->getParameter("SplitNb"),
+    const int end = std::min(first + context.state.layers[static_cast<std::size_t>(layer)]->splitCount(),
                              static_cast<int>(context.state.splitSets.size()));
     for (int index = first; index < end; ++index)
         routeEnvelopes(context, index);

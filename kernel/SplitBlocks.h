@@ -56,9 +56,14 @@ class SplitDefinition : public kernelObject {
 class LayerDefinition : public kernelObject {
   public:
     LayerDefinition();
+    // "SplitNb", read where the constructor put it: the splits are counted on every split lookup.
+    [[nodiscard]] int splitCount() const { return valueAt(splitCountIndex); }
     int writeWords(std::int16_t* destination, TargetFormat format) override;
     [[nodiscard]] FieldLocation locateField(std::string_view name, TargetFormat format) const override;
     [[nodiscard]] bool holdsParameter(std::string_view name) const override;
+
+  private:
+    static constexpr std::size_t splitCountIndex = 6;
 };
 
 struct InstrumentFlags : kernelObject {

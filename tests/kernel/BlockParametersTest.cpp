@@ -70,6 +70,16 @@ TEST(ParameterNames, UnknownParametersAreStoredWithoutPlace) {
     EXPECT_EQ(copy.parameters().back().first, "Temporary");
 }
 
+TEST(ParameterNames, LayerSplitCountIsTheSplitNbParameter) {
+    LayerDefinition layer;
+    for (int count : {0, 3, 127}) {
+        ASSERT_TRUE(layer.setParameter("SplitNb", count));
+        EXPECT_EQ(layer.splitCount(), count);
+    }
+    ASSERT_TRUE(layer.setParameter("Rep", 1));
+    EXPECT_EQ(layer.splitCount(), 127);
+}
+
 // Every parameter a block starts with is one it holds: setting it reports it held without asking the
 // block's layout again, for every class.
 TEST(ParameterNames, EveryParameterABlockStartsWithIsHeld) {
