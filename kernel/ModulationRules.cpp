@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,11 +21,28 @@ namespace vtb {
 
 namespace {
 
+// The rules name segment parameters ("Level3") and blocks ("EG(1)") this way for nearly every
+// attribute: the text is built in place, without intermediate strings.
+void appendNumber(std::string& text, std::int64_t number) {
+    char digits[24];
+    const char* const end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    text.append(digits, static_cast<std::size_t>(end - digits));
+}
 std::string indexed(std::string_view name, std::int64_t index) {
-    return std::string(name) + std::to_string(index);
+    std::string text;
+    text.reserve(name.size() + 4);
+    text.append(name);
+    appendNumber(text, index);
+    return text;
 }
 std::string blockOf(std::string_view kind, int index) {
-    return std::string(kind) + "(" + std::to_string(index) + ")";
+    std::string text;
+    text.reserve(kind.size() + 4);
+    text.append(kind);
+    text += '(';
+    appendNumber(text, index);
+    text += ')';
+    return text;
 }
 
 // Number of used blocks of one kind below `index`: the slot by which other blocks refer to it.
@@ -406,50 +426,59 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
     SplitParameterSet& set = routed.set;
 
     struct Client {
-        std::string element;
-        std::string block;
+        std::string_view element;
+        std::string_view block;
     };
-    std::vector<Client> clients;
+    static constexpr std::array<Client, 3> kSampleClients{
+        {{"OscAmp", "MY(FiltIn)"}, {"Filter", "MA1(Fc)"}, {"Amplifier", "MA1(Vol)"}}};
+    static constexpr std::array<Client, 4> kOperatorClients{{{"FM_Operator1", "MA1(Amp0)"},
+                                                             {"FM_Operator2", "MA1(Amp1)"},
+                                                             {"FM_Operator3", "MA1(Amp2)"},
+                                                             {"FM_Operator4", "MA1(Amp3)"}}};
+    static constexpr std::array<Client, 3> kEnvelopeClients{
+        {{"Envelope1", "EG(0)"}, {"Envelope2", "EG(1)"}, {"Envelope3", "EG(2)"}}};
+    std::span<const Client> clients;
     bool pitch = false;
     if (routed.algorithm == "Sample" || routed.algorithm == "Noise") {
-        clients = {{"OscAmp", "MY(FiltIn)"}, {"Filter", "MA1(Fc)"}, {"Amplifier", "MA1(Vol)"}};
+        clients = kSampleClients;
         pitch = routed.algorithm == "Sample" &&
                 context.documentValue(routed.layer, routed.split, "Wave", noIndex, "KbdType") == "Kbd table 1";
     } else if (routed.algorithm == "FM") {
-        for (int operatorIndex = 0; operatorIndex < 4; ++operatorIndex) {
-            const std::string element = indexed("FM_Operator", operatorIndex + 1);
-            clients.push_back({element, "MA1(Amp" + std::to_string(operatorIndex) + ")"});
-            pitch =
-                pitch || context.documentValue(routed.layer, routed.split, element, noIndex, "KbdType") == "Kbd table 1";
-        }
+        clients = kOperatorClients;
+        for (const Client& client : kOperatorClients)
+            pitch = pitch ||
+                    context.documentValue(routed.layer, routed.split, client.element, noIndex, "KbdType") == "Kbd table 1";
     } else {
         return;
     }
 
     // Each client's table index (-1: none); envelopes only count when they are used.
-    std::vector<std::pair<std::string, std::int64_t>> tables;
+    struct ClientTable {
+        std::string_view block;
+        std::int64_t table = -1;
+    };
+    std::array<ClientTable, kOperatorClients.size() + kEnvelopeClients.size()> tables{};
+    std::size_t tableCount = 0;
+    const auto tableOf = [&](const Client& client) {
+        return std::int64_t{readInteger(
+                   context.documentValue(routed.layer, routed.split, client.element, noIndex, "KbdTable"))} -
+               1;
+    };
     for (const Client& client : clients)
-        tables.emplace_back(client.block, (std::int64_t{readInteger(context.documentValue(
-                                               routed.layer, routed.split, client.element, noIndex, "KbdTable"))} -
-                                           1));
-    for (int envelope = 0; envelope < 3; ++envelope) {
-        const std::int64_t table =
-            set.envelopeUsed[static_cast<std::size_t>(envelope)]
-                ? std::int64_t{readInteger(context.documentValue(
-                      routed.layer, routed.split, indexed("Envelope", envelope + 1), noIndex, "KbdTable"))} -
-                      1
-                : -1;
-        tables.emplace_back(blockOf("EG", envelope), table);
-    }
+        tables[tableCount++] = {client.block, tableOf(client)};
+    for (std::size_t envelope = 0; envelope < kEnvelopeClients.size(); ++envelope)
+        tables[tableCount++] = {kEnvelopeClients[envelope].block,
+                                set.envelopeUsed[envelope] ? tableOf(kEnvelopeClients[envelope]) : -1};
 
     std::array<bool, 4> used{};
     used[0] = pitch;
-    for (const auto& [block, table] : tables)
+    const std::span<const ClientTable> routedTables(tables.data(), tableCount);
+    for (const auto& [block, table] : routedTables)
         if (table >= 0 && table < 4)
             used[static_cast<std::size_t>(table)] = true;
-    for (const auto& [block, table] : tables)
+    for (const auto& [block, table] : routedTables)
         if (table >= 0 && table < 4)
-            context.state.write(set, block, "KbdNb", slotOf(used, table));
+            context.state.write(set, block, "KbdNb", slotOf(used, static_cast<int>(table)));
     if (used != set.keyboardTableUsed) {
         set.keyboardTableUsed = used;
         set.dirty = true;
