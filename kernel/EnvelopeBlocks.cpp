@@ -282,6 +282,11 @@ bool Kbd::storeValue(std::string_view name, int value) {
     return true;
 }
 
+void Kbd::setKeyValue(int key, int value) {
+    setValueAt(static_cast<std::size_t>(std::clamp(key, 0, keyCount - 1)), value);
+    markDirty();
+}
+
 void Kbd::setKeyRange(int firstKey, int lastKey) {
     firstKey_ = std::clamp(firstKey, 0, 127);
     lastKey_ = std::clamp(lastKey, 0, 127);

@@ -74,6 +74,8 @@ class Kbd : public kernelObject {
     [[nodiscard]] Mode mode() const { return mode_; }
     // Breakpoints with a key of 0 or more.
     [[nodiscard]] int countBreakpoints() const;
+    // Sets the value of `key` (0..127), as setting the parameter named by the key's number does.
+    void setKeyValue(int key, int value);
 
   protected:
     // The keys and breakpoints sit at fixed places of the parameter list, found without a search.

@@ -4,6 +4,7 @@
 
 #include "kernel/InstrumentAssembly.h"
 
+#include "kernel/EnvelopeBlocks.h"
 #include "kernel/FxRackRules.h"
 #include "kernel/LevelMath.h"
 #include "platform/TextNumbers.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vtb {
 
@@ -47,7 +50,9 @@ void rebuildKeyboardTable(RuleContext& context, SplitParameterSet& set, int laye
     auto& mark = set.keyboardTableDirty[static_cast<std::size_t>(table)];
     if (!mark)
         return;
-    const std::string element = "KbdTable" + std::to_string(table + 1);
+    static constexpr std::array<std::string_view, 4> kElements{"KbdTable1", "KbdTable2", "KbdTable3", "KbdTable4"};
+    static constexpr std::array<std::string_view, 4> kBlocks{"Kbd(0)", "Kbd(1)", "Kbd(2)", "Kbd(3)"};
+    const std::string_view element = kElements[static_cast<std::size_t>(table)];
     const int pointCount = readInteger(context.documentValue(layer, noIndex, element, noIndex, "SegmentNb"));
     std::vector<TablePoint> points;
     for (int index = 0; index < pointCount && index < 128; ++index)
@@ -57,10 +62,13 @@ void rebuildKeyboardTable(RuleContext& context, SplitParameterSet& set, int laye
         std::clamp(readInteger(context.documentValue(layer, split, "", noIndex, "StartNote")), 0, 127);
     const int endNote =
         std::clamp(readInteger(context.documentValue(layer, split, "", noIndex, "EndNote")), 0, 127);
-    const std::string blockName = "Kbd(" + std::to_string(table) + ")";
-    interpolateTable(points, startNote, endNote, 127.0, [&](int key, int value) {
-        context.state.write(set, blockName, std::to_string(key), value);
-    });
+    // A split without the table's block takes none of its values.
+    if (auto* keyboard = dynamic_cast<Kbd*>(set.block(kBlocks[static_cast<std::size_t>(table)]))) {
+        interpolateTable(points, startNote, endNote, 127.0, [&](int key, int value) {
+            keyboard->setKeyValue(key, value);
+            set.dirty = true;
+        });
+    }
     mark = false;
 }
 
@@ -74,9 +82,8 @@ void rebuildTuningTable(RuleContext& context) {
         points.push_back(
             {readInteger(context.documentValue(noIndex, noIndex, "TuningTable", index, "Key")),
              readDouble(context.documentValue(noIndex, noIndex, "TuningTable", index, "Value"))});
-    interpolateTable(points, 0, 127, 32767.0, [&](int key, int value) {
-        context.state.write(context.state.tuningBlock, std::to_string(key), value);
-    });
+    interpolateTable(points, 0, 127, 32767.0,
+                     [&](int key, int value) { context.state.tuningBlock.setKeyValue(key, value); });
     context.state.tuningDirty = false;
 }
 
