@@ -50,7 +50,8 @@ void rebuildKeyboardTable(RuleContext& context, SplitParameterSet& set, int laye
     auto& mark = set.keyboardTableDirty[static_cast<std::size_t>(table)];
     if (!mark)
         return;
-    static constexpr std::array<std::string_view, 4> kElements{"KbdTable1", "KbdTable2", "KbdTable3", "KbdTable4"};
+    static constexpr std::array<std::string_view, 4> kElements{"KbdTable1", "KbdTable2", "KbdTable3",
+                                                               "KbdTable4"};
     static constexpr std::array<std::string_view, 4> kBlocks{"Kbd(0)", "Kbd(1)", "Kbd(2)", "Kbd(3)"};
     const std::string_view element = kElements[static_cast<std::size_t>(table)];
     const int pointCount = readInteger(context.documentValue(layer, noIndex, element, noIndex, "SegmentNb"));

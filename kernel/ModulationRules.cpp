@@ -446,8 +446,8 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
     } else if (routed.algorithm == "FM") {
         clients = kOperatorClients;
         for (const Client& client : kOperatorClients)
-            pitch = pitch ||
-                    context.documentValue(routed.layer, routed.split, client.element, noIndex, "KbdType") == "Kbd table 1";
+            pitch = pitch || context.documentValue(routed.layer, routed.split, client.element, noIndex,
+                                                   "KbdType") == "Kbd table 1";
     } else {
         return;
     }

@@ -174,18 +174,22 @@ int PoolSampleView::findSample(std::string_view path) const {
     const std::string_view directory =
         separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
     const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
-    const std::string base = documentDirectory(document_, loadedDirectory_);
+    // The directory relative sample paths start from, as documentDirectory gives it.
+    std::string_view base = loadedDirectory_;
+    std::string rootPath;
+    if (base.empty()) {
+        rootPath = documentDirectory(document_, loadedDirectory_);
+        base = rootPath;
+    }
     const std::shared_lock reading = readingPool();
     // Enough for the samples of many instruments; a bank with more starts over now and then.
     constexpr std::size_t largestMemory = 4096;
-    if (foundGeneration_ != pool_.generation() || found_.size() >= largestMemory) {
+    if (foundGeneration_ != pool_.generation() || found_.size() >= largestMemory || foundDirectory_ != base) {
         found_.clear();
         foundGeneration_ = pool_.generation();
+        foundDirectory_.assign(base);
     }
-    std::string key = base;
-    key += '\n';
-    key += path;
-    if (const auto known = found_.find(key); known != found_.end())
+    if (const auto known = found_.find(path); known != found_.end())
         return known->second;
     // The pool compares paths ignoring case, so the path as the document spells it finds the sample
     // that the host file system would name with other capitals: no look at the files is needed.
@@ -194,7 +198,7 @@ int PoolSampleView::findSample(std::string_view path) const {
     if (index < 0)
         index = pool_.findSample(path);
     if (index >= 0)
-        found_.emplace(std::move(key), index);
+        found_.emplace(std::string(path), index);
     return index;
 }
 

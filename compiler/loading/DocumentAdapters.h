@@ -9,6 +9,7 @@
 #include "platform/FileQueries.h"
 #include "sample/InstrumentSampleView.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -90,10 +91,15 @@ class PoolSampleView final : public SamplePoolView {
     const InstrumentDocument& document_;
     const std::string& loadedDirectory_;
     std::shared_mutex* poolLock_ = nullptr;
-    // The samples found, by document directory and path as asked: the compiler asks for the sample of
-    // a split once for every parameter that depends on it. Only found samples are remembered (the pool
-    // only grows), and only for the pool generation they were found in.
-    mutable std::unordered_map<std::string, int> found_;
+    // The samples found, by path as asked, for one document directory: the compiler asks for the sample
+    // of a split once for every parameter that depends on it. Only found samples are remembered (the
+    // pool only grows), and only for the pool generation they were found in.
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+    };
+    mutable std::unordered_map<std::string, int, PathHash, std::equal_to<>> found_;
+    mutable std::string foundDirectory_;
     mutable std::uint64_t foundGeneration_ = 0;
 };
 

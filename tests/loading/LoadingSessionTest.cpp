@@ -232,6 +232,20 @@ TEST_F(LoadingSessionTest, ASampleFoundBeforeThePoolWasClearedIsLookedUpAgain) {
     EXPECT_EQ(view.findSample("A.wav"), 1);
 }
 
+TEST_F(LoadingSessionTest, TheSamePathFromAnotherDirectoryFindsThatDirectorysSample) {
+    SamplePool pool;
+    const InstrumentDocument document;
+    std::string directory = scratch.file("one");
+    const PoolSampleView view(pool, document, directory);
+    ASSERT_TRUE(pool.addSample(scratch.file("one/A.wav")));
+    ASSERT_TRUE(pool.addSample(scratch.file("two/A.wav")));
+    EXPECT_EQ(view.findSample("A.wav"), 0);
+    directory = scratch.file("two");
+    EXPECT_EQ(view.findSample("A.wav"), 1);
+    directory = scratch.file("three");
+    EXPECT_EQ(view.findSample("A.wav"), -1);
+}
+
 TEST_F(LoadingSessionTest, PitchShiftOfASplitCountsRateTuningModulationAndKeys) {
     scratch.write(
         "Up.vti",
