@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,6 +21,38 @@
 
 namespace vtb {
 namespace {
+
+// Shapes a parsed instrument as the document keeps one: its root element alone, named "instrument",
+// with all its attributes; below it only elements, of each fixed element the first, and no more than
+// the root can hold. Their subtrees stay as parsed.
+void keepInstrumentContent(pugi::xml_document& parsed, pugi::xml_node element) {
+    for (pugi::xml_node node = parsed.first_child(); node;) {
+        const pugi::xml_node next = node.next_sibling();
+        if (node != element)
+            parsed.remove_child(node);
+        node = next;
+    }
+    element.set_name("instrument");
+    std::vector<std::string_view> fixedElements;
+    int children = 0;
+    for (pugi::xml_node child = element.first_child(); child;) {
+        const pugi::xml_node next = child.next_sibling();
+        const std::string_view name = child.name();
+        const bool layer = name == "Layer";
+        const bool kept = child.type() == pugi::node_element &&
+                          children < InstrumentDocument::maximumRootChildren &&
+                          (layer || std::find(fixedElements.begin(), fixedElements.end(), name) == fixedElements.end());
+        if (!kept) {
+            element.remove_child(child);
+        } else {
+            ++children;
+            if (!layer)
+                fixedElements.push_back(name);
+        }
+        child = next;
+    }
+}
+
 
 constexpr int lowestNote = 1;
 constexpr int highestNote = 127;
@@ -672,28 +706,20 @@ void InstrumentDocument::rescaleCutOffOf(pugi::xml_node splitNode, int layerInde
                formatReal(std::min(offset * scale, 1.0)));
 }
 
-int InstrumentDocument::loadDocument(pugi::xml_node element, std::string_view targetFormat) {
+int InstrumentDocument::loadDocument(pugi::xml_document parsed, std::string_view targetFormat) {
+    const pugi::xml_node element = parsed.document_element();
     if (!element)
         return -1;
     const bool olderVersion = attributeReal(element, "Version") < currentVersion;
     if (!upgradeDocument(element))
         return -1;
 
+    keepInstrumentContent(parsed, element);
     compilePending_ = false;
-    clearContent();
-    pugi::xml_node rootNode = root();
-    for (pugi::xml_attribute attribute : element.attributes())
-        rootNode.append_attribute(attribute.name()).set_value(attribute.value());
-    int children = 0;
-    for (pugi::xml_node child = elementChild(element, 0); child && children < maximumRootChildren;
-         child = nextElement(child)) {
-        // The first of each fixed element wins; layers may repeat.
-        if (std::string_view(child.name()) != "Layer" && firstChildNamed(rootNode, child.name()))
-            continue;
-        rootNode.append_copy(child);
-        ++children;
-    }
+    document_ = std::move(parsed);
+    currentSplit_ = pugi::xml_node();
     structureChanged();
+    const pugi::xml_node rootNode = root();
 
     if (olderVersion)
         simplifyKeyboardTables();

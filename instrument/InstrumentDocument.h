@@ -102,8 +102,9 @@ class InstrumentDocument {
     // version cannot be handled (below 0.91, above 2.03) or it is nested too deeply; the tree may then
     // be left partly changed only in the too-deep case, never in the version cases.
     [[nodiscard]] static bool upgradeDocument(pugi::xml_node element);
-    // Replaces the content by the upgraded `element`. 0, or -1 (document unchanged) when refused.
-    [[nodiscard]] int loadDocument(pugi::xml_node element, std::string_view targetFormat);
+    // Replaces the content by the upgraded root element of `parsed`, whose tree the document takes over
+    // rather than copies. 0, or -1 (document unchanged) when refused.
+    [[nodiscard]] int loadDocument(pugi::xml_document parsed, std::string_view targetFormat);
     // Removes keyboard-table points that lie on the straight line through their neighbours.
     void simplifyKeyboardTables();
 

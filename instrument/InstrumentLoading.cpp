@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <utility>
 
 namespace vtb {
 namespace {
@@ -61,7 +62,7 @@ bool loadInstrument(InstrumentDocument& document, const std::string& file, std::
     if (targetFormat == ownTargetFormat)
         targetFormat = attributeText(element, "TargetFormat");
     const std::string version = attributeText(element, "Version");
-    if (document.loadDocument(element, targetFormat) != 0) {
+    if (document.loadDocument(std::move(parsed), targetFormat) != 0) {
         message = "Instrument file " + file + " has a version that cannot be read (\"" + version + "\")";
         resetAfterFailure(document);
         return false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     vtb::InstrumentDocument document;
-    if (document.loadDocument(parsed.document_element(), "") != 0)
+    if (document.loadDocument(std::move(parsed), "") != 0)
         return 0;
     const char* targets[] = {"SNDF", "SNDA", "Universal", "SNDD", "SNDB"};
     document.setValue(-3, -3, "", -3, "TargetFormat", targets[size % 5]);

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vtb {
@@ -128,6 +130,12 @@ TEST(InstrumentFileTest, FirstFixedElementWinsAndLayersStopAt127) {
     EXPECT_EQ(document.getValue(126, -3, "", -3, "Index"), "126");
     // The last three copied layers stand where the fixed elements belong.
     EXPECT_EQ(std::string(document.root().last_child().attribute("Index").value()), "129");
+
+    // Only elements are kept below the root, which is named as the document names it.
+    ASSERT_EQ(loadText(document, R"(<Instrument Version="2.03">text<Layer>inside</Layer><![CDATA[x]]></Instrument>)"), 0);
+    EXPECT_EQ(std::string(document.root().name()), "instrument");
+    EXPECT_EQ(std::distance(document.root().begin(), document.root().end()), 1);
+    EXPECT_EQ(std::string(document.root().first_child().text().get()), "inside");
 }
 
 TEST(InstrumentFileTest, LoadHandsTheTargetToACompilerWithoutOne) {
@@ -188,7 +196,7 @@ TEST(InstrumentFileTest, SaveLoadSaveKeepsEveryAttribute) {
     std::string message;
     ASSERT_TRUE(parseInstrumentFile(first, parsed, message)) << message;
     InstrumentDocument reloaded;
-    ASSERT_EQ(reloaded.loadDocument(parsed.document_element(), ""), 0);
+    ASSERT_EQ(reloaded.loadDocument(std::move(parsed), ""), 0);
     EXPECT_EQ(reloaded.toXmlText(), written);
     EXPECT_EQ(reloaded.getValue(-3, -3, "", -3, "Comment"), "Grand & \"concert\" <piano> 'ü' \xE2\x82\xAC");
     EXPECT_EQ(reloaded.getValue(-3, -3, "", -3, "Comment2"), "line\nbreak\ttab");

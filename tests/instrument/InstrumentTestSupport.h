@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vtb::test {
@@ -81,7 +82,7 @@ inline pugi::xml_node parseRoot(pugi::xml_document& parsed, std::string_view xml
 inline int loadText(InstrumentDocument& document, std::string_view xml, std::string_view target = {}) {
     pugi::xml_document parsed;
     const pugi::xml_node rootNode = parseRoot(parsed, xml);
-    return rootNode ? document.loadDocument(rootNode, target) : -99;
+    return rootNode ? document.loadDocument(std::move(parsed), target) : -99;
 }
 
 } // namespace vtb::test

@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vtb {
@@ -137,7 +138,7 @@ TEST(InstrumentUpgradeTest, VersionsOutsideTheKnownRangeAreRefused) {
         const pugi::xml_node element = parseRoot(parsed, text);
         EXPECT_FALSE(InstrumentDocument::upgradeDocument(element)) << version;
         EXPECT_EQ(attribute(element, "Version"), version);
-        EXPECT_EQ(document.loadDocument(element, ""), -1) << version;
+        EXPECT_EQ(document.loadDocument(std::move(parsed), ""), -1) << version;
         EXPECT_EQ(document.toXmlText(), before) << version;
     }
     InstrumentDocument document;
@@ -341,7 +342,7 @@ TEST(InstrumentUpgradeTest, TooDeeplyNestedTreeIsRefused) {
         node = node.append_child("Layer");
     EXPECT_FALSE(InstrumentDocument::upgradeDocument(parsed.document_element()));
     InstrumentDocument document;
-    EXPECT_EQ(document.loadDocument(parsed.document_element(), ""), -1);
+    EXPECT_EQ(document.loadDocument(std::move(parsed), ""), -1);
 }
 
 } // namespace
