@@ -130,6 +130,16 @@ bool EG::storeValue(std::string_view name, int value) {
     return true;
 }
 
+void EG::setSegmentValue(std::string_view field, int index, int value) {
+    if (index < 0 || index >= kMaximumSegments)
+        return;
+    if (index >= segmentCount())
+        setSegmentCount(index + 1);
+    [[maybe_unused]] const bool held = segments_[static_cast<std::size_t>(index)].setParameter(field, value);
+    assert(held);
+    markDirty();
+}
+
 void EG::insertSegment(int index) {
     if (segmentCount() >= kMaximumSegments)
         return;

@@ -37,6 +37,9 @@ class EG : public kernelObject {
     void removeSegment(int index);
     // Appends default segments or drops trailing ones until there are `count`.
     void setSegmentCount(int count);
+    // Sets `field` ("Code", "Level", "Rate" or "JumpBack") of segment `index` (0..kMaximumSegments - 1),
+    // as setting the parameter named field + index does, without spelling out that name.
+    void setSegmentValue(std::string_view field, int index, int value);
 
   protected:
     [[nodiscard]] int storedValue(std::string_view name) const override;

@@ -1,6 +1,7 @@
 // Envelope and LFO rules of the instrument compiler, and the routings that decide which envelope,
 // modulator and keyboard-table blocks a split carries and by which slot its other blocks refer to them.
 
+#include "kernel/EnvelopeBlocks.h"
 #include "kernel/LevelMath.h"
 #include "kernel/RuleContext.h"
 #include "kernel/ValueText.h"
@@ -45,6 +46,19 @@ std::string blockOf(std::string_view kind, int index) {
     return text;
 }
 
+// Sets `field` of segment `index` of the split's envelope block `block`, as writing the parameter
+// field + index does; an envelope's segments are written for nearly every envelope attribute.
+void writeSegment(RuleContext& context, SplitParameterSet& set, std::string_view block, std::string_view field,
+                  std::int64_t index, int value) {
+    auto* envelope = dynamic_cast<EG*>(set.block(block));
+    if (envelope == nullptr || index < 0 || index >= EG::kMaximumSegments) {
+        context.state.write(set, block, indexed(field, index), value);
+        return;
+    }
+    envelope->setSegmentValue(field, static_cast<int>(index), value);
+    set.dirty = true;
+}
+
 // Number of used blocks of one kind below `index`: the slot by which other blocks refer to it.
 template <std::size_t N> int slotOf(const std::array<bool, N>& used, int index) {
     int slot = 0;
@@ -68,8 +82,7 @@ double envelopeLevel(const RuleContext& context, const AttributeCall& call, std:
 }
 
 void setSustainCode(RuleContext& context, const AttributeCall& call, std::int64_t sustain, int code) {
-    context.state.write(context.splitSet(call), blockOf("EG", call.elementNumber - 1),
-                        indexed("Code", sustain), code);
+    writeSegment(context, context.splitSet(call), blockOf("EG", call.elementNumber - 1), "Code", sustain, code);
 }
 
 std::string applyEnvelope(RuleContext& context, const AttributeCall& call) {
@@ -90,7 +103,7 @@ std::string applyEnvelope(RuleContext& context, const AttributeCall& call) {
         if (segment < 1)
             return {};
         const int level = roundHalfUp(63.0 * given);
-        context.state.write(set, block, indexed("Level", segment - 1), level);
+        writeSegment(context, set, block, "Level", segment - 1, level);
         // A sustain segment right before the last one holds (code 4) when both levels are equal.
         const std::int64_t sustain = readInteger(
             context.documentValue(call.layer, call.split, call.element, noIndex, "SustainPoint"));
@@ -110,7 +123,7 @@ std::string applyEnvelope(RuleContext& context, const AttributeCall& call) {
         if (segment < 1)
             return {};
         const int rate = roundHalfUp(100.0 * given);
-        context.state.write(set, block, indexed("Rate", segment - 1), rate);
+        writeSegment(context, set, block, "Rate", segment - 1, rate);
         return correctedValue(rate / 100.0, given);
     }
     if (call.attribute == "VelScaling") {
@@ -153,7 +166,7 @@ std::string applyEnvelopeCodes(RuleContext& context, const AttributeCall& call) 
                 else
                     code = 2;
             }
-            context.state.write(set, block, indexed("Code", segment), code);
+            writeSegment(context, set, block, "Code", segment, code);
         }
         return {};
     }
@@ -169,11 +182,11 @@ std::string applyEnvelopeCodes(RuleContext& context, const AttributeCall& call) 
         const bool holds =
             sustainPoint == documentCount - 2 &&
             envelopeLevel(context, call, sustainPoint) == envelopeLevel(context, call, documentCount - 1);
-        context.state.write(set, block, indexed("Code", sustain), holds ? 4 : 2);
-        context.state.write(set, block, indexed("JumpBack", sustain), 0);
+        writeSegment(context, set, block, "Code", sustain, holds ? 4 : 2);
+        writeSegment(context, set, block, "JumpBack", sustain, 0);
     } else {
-        context.state.write(set, block, indexed("Code", sustain), 1);
-        context.state.write(set, block, indexed("JumpBack", sustain), wrapToInt(sustain - loop + 1));
+        writeSegment(context, set, block, "Code", sustain, 1);
+        writeSegment(context, set, block, "JumpBack", sustain, wrapToInt(sustain - loop + 1));
     }
     return {};
 }

@@ -80,6 +80,22 @@ TEST(ParameterNames, LayerSplitCountIsTheSplitNbParameter) {
     EXPECT_EQ(layer.splitCount(), 127);
 }
 
+TEST(ParameterNames, SegmentValuesSetByFieldMatchThoseSetByName) {
+    for (const std::string_view field : {"Code", "Level", "Rate", "JumpBack"}) {
+        for (const int index : {0, 1, 6, 255, 256}) {
+            EG byField;
+            EG byName;
+            byField.setSegmentValue(field, index, 5);
+            (void)byName.setParameter(std::string(field) + std::to_string(index), 5);
+            EXPECT_EQ(byField.segmentCount(), byName.segmentCount()) << field << index;
+            EXPECT_EQ(emittedHex(byField, F::SNDF), emittedHex(byName, F::SNDF)) << field << index;
+            if (index < byField.segmentCount()) {
+                EXPECT_EQ(byField.segment(index).getParameter(field), 5) << field << index;
+            }
+        }
+    }
+}
+
 // Every parameter a block starts with is one it holds: setting it reports it held without asking the
 // block's layout again, for every class.
 TEST(ParameterNames, EveryParameterABlockStartsWithIsHeld) {
