@@ -127,11 +127,11 @@ int layoutSplit(RuleContext& context, SplitParameterSet& set, int layer, int spl
 
     int offset = 0;
     for (int index = 0; index < set.blockCount(); ++index) {
-        const std::string& name = set.blockName(index);
+        const std::string_view name = set.blockName(index);
         const std::uint32_t here = address + static_cast<std::uint32_t>(offset);
         const auto tableNumber = [&name]() {
             const auto open = name.find('(');
-            return open != std::string::npos && open + 1 < name.size() ? name[open + 1] - '0' : -1;
+            return open != std::string_view::npos && open + 1 < name.size() ? name[open + 1] - '0' : -1;
         };
         bool used = true;
         if (name.starts_with("EG")) {

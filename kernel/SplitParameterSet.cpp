@@ -113,6 +113,21 @@ const BlockOperations& operationsOf(BlockClass type) {
     return kBlockOperations[static_cast<std::size_t>(type)];
 }
 
+// The envelope, modulator and keyboard-table blocks and the pointer table, which every set has after its
+// template's blocks.
+constexpr std::array<std::pair<SplitParameterSet::BlockClass, std::string_view>, 10> kNumberedBlocks{{
+    {EG, "EG(0)"},
+    {EG, "EG(1)"},
+    {EG, "EG(2)"},
+    {Mod, "Mod(0)"},
+    {Mod, "Mod(1)"},
+    {Kbd, "Kbd(0)"},
+    {Kbd, "Kbd(1)"},
+    {Kbd, "Kbd(2)"},
+    {Kbd, "Kbd(3)"},
+    {PtrTab, "PtrTab"},
+}};
+
 } // namespace
 
 SplitParameterSet::Template SplitParameterSet::templateOf(std::string_view algorithm) {
@@ -134,7 +149,7 @@ SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat fo
         rows = kFMTemplate;
 
     for (const TemplateBlock& row : rows) {
-        addBlock(row.type, std::string(row.name));
+        addBlock(row.type, row.name);
         for (const Setting& setting : row.settings)
             if (!setting.parameter.empty())
                 setTemplateParameter(row.name, setting.parameter, setting.value);
@@ -153,13 +168,8 @@ SplitParameterSet::SplitParameterSet(std::string_view algorithm, TargetFormat fo
         setTemplateParameter("MY(UN)", "Par",
                              (format == TargetFormat::SNDC || format == TargetFormat::SNDA) ? 128 : 1);
 
-    for (int index = 0; index < 3; ++index)
-        addBlock(BlockClass::EG, "EG(" + std::to_string(index) + ")");
-    for (int index = 0; index < 2; ++index)
-        addBlock(BlockClass::Mod, "Mod(" + std::to_string(index) + ")");
-    for (int index = 0; index < 4; ++index)
-        addBlock(BlockClass::Kbd, "Kbd(" + std::to_string(index) + ")");
-    addBlock(BlockClass::PtrTab, "PtrTab");
+    for (const auto& [type, name] : kNumberedBlocks)
+        addBlock(type, name);
     dirty = true;
 }
 
@@ -187,26 +197,27 @@ bool SplitParameterSet::isBlockNameOfAnySet(std::string_view name) {
         return std::any_of(rows.begin(), rows.end(),
                            [name](const TemplateBlock& row) { return row.name == name; });
     };
-    if (inTemplate(kSampleTemplate) || inTemplate(kFMTemplate) || name == "PtrTab")
-        return true;
-    // EG(0)..EG(2), Mod(0), Mod(1), Kbd(0)..Kbd(3): every set has them.
-    for (const auto& [kind, count] :
-         {std::pair{std::string_view("EG"), 3}, std::pair{std::string_view("Mod"), 2},
-          std::pair{std::string_view("Kbd"), 4}})
-        for (int index = 0; index < count; ++index)
-            if (name == std::string(kind) + "(" + std::to_string(index) + ")")
-                return true;
-    return false;
+    return inTemplate(kSampleTemplate) || inTemplate(kFMTemplate) ||
+           std::any_of(kNumberedBlocks.begin(), kNumberedBlocks.end(),
+                       [name](const auto& block) { return block.second == name; });
 }
 
-void SplitParameterSet::addBlock(BlockClass type, std::string name) {
+void SplitParameterSet::addBlock(BlockClass type, std::string_view name) {
     blocks_.push_back(operationsOf(type).make());
     classes_.push_back(type);
-    names_.push_back(std::move(name));
+    names_.push_back(name);
 }
 
 kernelObject* SplitParameterSet::block(std::string_view name) {
-    const auto it = std::find(names_.begin(), names_.end(), name);
+    // The rules name blocks with the same literals the set holds, which the linker keeps once: most
+    // names are found by where their text is; the others by their text, most after one character.
+    auto it = std::find_if(names_.begin(), names_.end(), [name](std::string_view held) {
+        return held.data() == name.data() && held.size() == name.size();
+    });
+    if (it == names_.end())
+        it = std::find_if(names_.begin(), names_.end(), [name](std::string_view held) {
+            return held.size() == name.size() && (name.empty() || held[0] == name[0]) && held == name;
+        });
     return it == names_.end() ? nullptr : blocks_[static_cast<std::size_t>(it - names_.begin())].get();
 }
 

@@ -35,9 +35,7 @@ class SplitParameterSet {
     void restore(const SplitParameterSet& fresh);
 
     [[nodiscard]] int blockCount() const { return static_cast<int>(blocks_.size()); }
-    [[nodiscard]] const std::string& blockName(int index) const {
-        return names_.at(static_cast<std::size_t>(index));
-    }
+    [[nodiscard]] std::string_view blockName(int index) const { return names_.at(static_cast<std::size_t>(index)); }
     [[nodiscard]] kernelObject& blockAt(int index) { return *blocks_.at(static_cast<std::size_t>(index)); }
     // The block of that name, or null.
     [[nodiscard]] kernelObject* block(std::string_view name);
@@ -85,13 +83,14 @@ class SplitParameterSet {
   private:
     // setBlockParameter for the set's own fixed names, which its blocks always hold.
     void setTemplateParameter(std::string_view blockName, std::string_view parameter, int value);
-    void addBlock(BlockClass type, std::string name);
+    // `name` must last as long as the program (the templates' and the numbered blocks' literals).
+    void addBlock(BlockClass type, std::string_view name);
 
     Template template_;
     TargetFormat format_;
     std::vector<std::unique_ptr<kernelObject>> blocks_;
     std::vector<BlockClass> classes_;
-    std::vector<std::string> names_;
+    std::vector<std::string_view> names_;
 };
 
 } // namespace vtb

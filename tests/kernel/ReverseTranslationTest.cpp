@@ -290,7 +290,7 @@ void loadInstrument(InstrumentCompiler& loaded, InstrumentCompiler& original, pu
         position +=
             header.loadWords(words.data() + position, static_cast<int>(words.size()) - position, format);
         // The envelopes, modulators and tables present are the first ones of their kind.
-        const auto isAbsent = [&header](const std::string& name) {
+        const auto isAbsent = [&header](std::string_view name) {
             const auto number = [&name] { return name[name.find('(') + 1] - '0'; };
             if (name.starts_with("EG("))
                 return number() >= 4 - header.getParameter("EGNb");

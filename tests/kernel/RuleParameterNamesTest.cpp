@@ -112,7 +112,7 @@ std::vector<std::string> storedWithoutPlace(InstrumentCompiler& compiler) {
     for (int index = 0; index < compiler.totalSplitCount(); ++index) {
         SplitParameterSet& set = *compiler.splitSet(index);
         for (int block = 0; block < set.blockCount(); ++block)
-            check(&set.blockAt(block), set.blockName(block));
+            check(&set.blockAt(block), std::string(set.blockName(block)));
     }
     return names;
 }
