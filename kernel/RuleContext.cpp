@@ -1,11 +1,10 @@
 #include "kernel/RuleContext.h"
 
 #include "kernel/SamplePoolView.h"
+#include "platform/NameHash.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <unordered_map>
@@ -73,23 +72,10 @@ template <typename Row> class RowIndex {
         std::string_view attribute;
         bool operator==(const Key&) const = default;
     };
-    // Every attribute goes through here, and the names are short: their first and last eight bytes and
-    // their length tell the table's names apart well enough, at a fraction of a full hash's cost.
     struct KeyHash {
-        static std::uint64_t ends(std::string_view text) {
-            if (text.empty())
-                return 0;
-            std::uint64_t first = 0;
-            std::uint64_t last = 0;
-            const std::size_t count = std::min<std::size_t>(text.size(), 8);
-            std::memcpy(&first, text.data(), count);
-            std::memcpy(&last, text.data() + text.size() - count, count);
-            return (first * 0x9E3779B97F4A7C15ULL) ^ (last + text.size());
-        }
         std::size_t operator()(const Key& key) const {
-            const std::uint64_t mixed =
-                (ends(key.element) * 31 + ends(key.attribute)) * 4 + static_cast<std::uint64_t>(key.scope);
-            return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+            return finishHash((nameHash(key.element) * 31 + nameHash(key.attribute)) * 4 +
+                              static_cast<std::uint64_t>(key.scope));
         }
     };
     std::unordered_map<Key, const Row*, KeyHash> rows_;
