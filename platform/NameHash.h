@@ -22,11 +22,6 @@ namespace vtb {
     return (first * 0x9E3779B97F4A7C15ULL) ^ (last + name.size());
 }
 
-// Folds a value into a hash (an FNV-1a step over the whole value).
-[[nodiscard]] inline std::uint64_t mixHash(std::uint64_t hash, std::uint64_t value) {
-    return (hash ^ value) * 0x100000001B3ULL;
-}
-
 // The hash as a table index: the high bits folded into the low ones the table takes.
 [[nodiscard]] inline std::size_t finishHash(std::uint64_t hash) {
     return static_cast<std::size_t>(hash ^ (hash >> 29));
