@@ -39,9 +39,9 @@ void keepInstrumentContent(pugi::xml_document& parsed, pugi::xml_node element) {
         const pugi::xml_node next = child.next_sibling();
         const std::string_view name = child.name();
         const bool layer = name == "Layer";
-        const bool kept = child.type() == pugi::node_element &&
-                          children < InstrumentDocument::maximumRootChildren &&
-                          (layer || std::find(fixedElements.begin(), fixedElements.end(), name) == fixedElements.end());
+        const bool kept =
+            child.type() == pugi::node_element && children < InstrumentDocument::maximumRootChildren &&
+            (layer || std::find(fixedElements.begin(), fixedElements.end(), name) == fixedElements.end());
         if (!kept) {
             element.remove_child(child);
         } else {
@@ -52,7 +52,6 @@ void keepInstrumentContent(pugi::xml_document& parsed, pugi::xml_node element) {
         child = next;
     }
 }
-
 
 constexpr int lowestNote = 1;
 constexpr int highestNote = 127;

@@ -48,8 +48,8 @@ std::string blockOf(std::string_view kind, int index) {
 
 // Sets `field` of segment `index` of the split's envelope block `block`, as writing the parameter
 // field + index does; an envelope's segments are written for nearly every envelope attribute.
-void writeSegment(RuleContext& context, SplitParameterSet& set, std::string_view block, std::string_view field,
-                  std::int64_t index, int value) {
+void writeSegment(RuleContext& context, SplitParameterSet& set, std::string_view block,
+                  std::string_view field, std::int64_t index, int value) {
     auto* envelope = dynamic_cast<EG*>(set.block(block));
     if (envelope == nullptr || index < 0 || index >= EG::kMaximumSegments) {
         context.state.write(set, block, indexed(field, index), value);
@@ -82,7 +82,8 @@ double envelopeLevel(const RuleContext& context, const AttributeCall& call, std:
 }
 
 void setSustainCode(RuleContext& context, const AttributeCall& call, std::int64_t sustain, int code) {
-    writeSegment(context, context.splitSet(call), blockOf("EG", call.elementNumber - 1), "Code", sustain, code);
+    writeSegment(context, context.splitSet(call), blockOf("EG", call.elementNumber - 1), "Code", sustain,
+                 code);
 }
 
 std::string applyEnvelope(RuleContext& context, const AttributeCall& call) {

@@ -35,7 +35,9 @@ class SplitParameterSet {
     void restore(const SplitParameterSet& fresh);
 
     [[nodiscard]] int blockCount() const { return static_cast<int>(blocks_.size()); }
-    [[nodiscard]] std::string_view blockName(int index) const { return names_.at(static_cast<std::size_t>(index)); }
+    [[nodiscard]] std::string_view blockName(int index) const {
+        return names_.at(static_cast<std::size_t>(index));
+    }
     [[nodiscard]] kernelObject& blockAt(int index) { return *blocks_.at(static_cast<std::size_t>(index)); }
     // The block of that name, or null.
     [[nodiscard]] kernelObject* block(std::string_view name);

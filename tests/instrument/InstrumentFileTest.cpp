@@ -132,7 +132,9 @@ TEST(InstrumentFileTest, FirstFixedElementWinsAndLayersStopAt127) {
     EXPECT_EQ(std::string(document.root().last_child().attribute("Index").value()), "129");
 
     // Only elements are kept below the root, which is named as the document names it.
-    ASSERT_EQ(loadText(document, R"(<Instrument Version="2.03">text<Layer>inside</Layer><![CDATA[x]]></Instrument>)"), 0);
+    ASSERT_EQ(loadText(document,
+                       R"(<Instrument Version="2.03">text<Layer>inside</Layer><![CDATA[x]]></Instrument>)"),
+              0);
     EXPECT_EQ(std::string(document.root().name()), "instrument");
     EXPECT_EQ(std::distance(document.root().begin(), document.root().end()), 1);
     EXPECT_EQ(std::string(document.root().first_child().text().get()), "inside");
