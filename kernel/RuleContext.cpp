@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <unordered_map>
 
 namespace vtb {
 
@@ -44,21 +43,22 @@ template <typename Row> std::vector<Row> joinGroups(std::initializer_list<std::v
 template <typename Row> class RowIndex {
   public:
     explicit RowIndex(const std::vector<Row>& table) {
+        std::size_t slots = 16;
+        while (slots < 4 * table.size())
+            slots *= 2;
+        slots_.resize(slots);
         for (const Row& row : table) {
-            rows_.try_emplace(Key{row.scope, row.element, row.attribute}, &row);
+            insert(Key{row.scope, row.element, row.attribute}, &row);
             if (row.attribute.empty())
-                rows_.try_emplace(Key{row.scope, row.element, anyAttribute}, &row);
+                insert(Key{row.scope, row.element, anyAttribute}, &row);
         }
     }
 
     [[nodiscard]] const Row* find(RuleScope scope, std::string_view elementFamily, std::string_view attribute,
                                   bool orElementRow) const {
-        if (const auto found = rows_.find(Key{scope, elementFamily, attribute}); found != rows_.end())
-            return found->second;
-        if (!orElementRow)
-            return nullptr;
-        const auto any = rows_.find(Key{scope, elementFamily, anyAttribute});
-        return any != rows_.end() ? any->second : nullptr;
+        if (const Row* found = lookUp(Key{scope, elementFamily, attribute}))
+            return found;
+        return orElementRow ? lookUp(Key{scope, elementFamily, anyAttribute}) : nullptr;
     }
 
   private:
@@ -72,13 +72,39 @@ template <typename Row> class RowIndex {
         std::string_view attribute;
         bool operator==(const Key&) const = default;
     };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            return finishHash((nameHash(key.element) * 31 + nameHash(key.attribute)) * 4 +
-                              static_cast<std::uint64_t>(key.scope));
-        }
+    struct Slot {
+        Key key;
+        const Row* row = nullptr;
     };
-    std::unordered_map<Key, const Row*, KeyHash> rows_;
+
+    // Every attribute of every instrument is looked up here: open addressing in a table at most a
+    // quarter full finds most keys in their first slot.
+    [[nodiscard]] std::size_t firstSlot(const Key& key) const {
+        const std::uint64_t hash = (nameHash(key.element) * 31 + nameHash(key.attribute)) * 4 +
+                                   static_cast<std::uint64_t>(key.scope);
+        return finishHash(hash) & (slots_.size() - 1);
+    }
+    [[nodiscard]] const Row* lookUp(const Key& key) const {
+        for (std::size_t slot = firstSlot(key);; slot = (slot + 1) & (slots_.size() - 1)) {
+            const Slot& held = slots_[slot];
+            if (held.row == nullptr || held.key == key)
+                return held.row;
+        }
+    }
+    // The first row of each key is kept.
+    void insert(const Key& key, const Row* row) {
+        for (std::size_t slot = firstSlot(key);; slot = (slot + 1) & (slots_.size() - 1)) {
+            Slot& held = slots_[slot];
+            if (held.row == nullptr) {
+                held = {key, row};
+                return;
+            }
+            if (held.key == key)
+                return;
+        }
+    }
+
+    std::vector<Slot> slots_;
 };
 
 } // namespace
