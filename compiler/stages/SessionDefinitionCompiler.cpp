@@ -59,6 +59,23 @@ DefinitionOutcome SessionDefinitionCompiler::compileIn(LoadingSession& session, 
 DefinitionOutcome SessionDefinitionCompiler::compileDefinition(const RegistryEntry& entry,
                                                                std::uint32_t definitionAddress,
                                                                std::vector<std::uint16_t>& words) {
+    if (&entry == givenEntry_ && definitionAddress == givenAddress_) {
+        words = givenWords_;
+        return DefinitionOutcome::compiled;
+    }
+    givenEntry_ = nullptr;
+    const DefinitionOutcome outcome = compileOrWrite(entry, definitionAddress, words);
+    if (outcome == DefinitionOutcome::compiled) {
+        givenEntry_ = &entry;
+        givenAddress_ = definitionAddress;
+        givenWords_ = words;
+    }
+    return outcome;
+}
+
+DefinitionOutcome SessionDefinitionCompiler::compileOrWrite(const RegistryEntry& entry,
+                                                            std::uint32_t definitionAddress,
+                                                            std::vector<std::uint16_t>& words) {
     words.clear();
     if (helper_) {
         if (helperJob_ && helperJob_->entry == &entry) {

@@ -40,6 +40,9 @@ class SessionDefinitionCompiler final : public DefinitionCompiler {
                                         std::vector<std::uint16_t>& words) override;
 
   private:
+    DefinitionOutcome compileOrWrite(const RegistryEntry& entry, std::uint32_t definitionAddress,
+                                     std::vector<std::uint16_t>& words);
+
     // What compiling one entry's instrument needs, copied for the helper's thread.
     struct Job {
         const RegistryEntry* entry = nullptr;
@@ -66,6 +69,11 @@ class SessionDefinitionCompiler final : public DefinitionCompiler {
     const bool sessionEnteredSamples_;
     // The entry whose instrument the session's compiler holds, compiled with its tuning.
     const RegistryEntry* compiledEntry_ = nullptr;
+    // The definition last given out and where it was compiled for: the part asks for an instrument where
+    // it might go and then where it goes, most often the same address, which gives the same words.
+    const RegistryEntry* givenEntry_ = nullptr;
+    std::uint32_t givenAddress_ = 0;
+    std::vector<std::uint16_t> givenWords_;
 
     // The instruments the part will ask for, in its order, and the position of each.
     std::vector<const RegistryEntry*> order_;

@@ -245,6 +245,45 @@ TEST_F(SessionDefinitionCompilerTest, TheHelperGivesTheDefinitionsTheSessionGive
     EXPECT_EQ(loading.session().pool.size(), 2);
 }
 
+// The part asks again where the definition goes, mostly the address it was measured at: the answer is the
+// one for that entry and that address.
+TEST_F(SessionDefinitionCompilerTest, AskingAgainGivesTheWordsOfThatEntryAndAddress) {
+    const auto askOnce = [this](int index, std::uint32_t address) {
+        SessionDefinitionCompiler fresh(loading.session(), registry, directories, tunings, context.stopRequested,
+                                        false);
+        std::vector<std::uint16_t> words;
+        EXPECT_EQ(fresh.compileDefinition(registry.entry(index), address, words), DefinitionOutcome::compiled);
+        return words;
+    };
+    const std::vector<std::uint16_t> firstAtA = askOnce(0, 0x90000);
+    const std::vector<std::uint16_t> firstAtB = askOnce(0, 0x91234);
+    const std::vector<std::uint16_t> secondAtA = askOnce(1, 0x90000);
+    ASSERT_NE(firstAtA, firstAtB);
+    ASSERT_NE(firstAtA, secondAtA);
+
+    SessionDefinitionCompiler compiler(loading.session(), registry, directories, tunings, context.stopRequested);
+    std::vector<std::uint16_t> words;
+    const auto ask = [&](int index, std::uint32_t address) {
+        words.assign(3, 9);
+        return compiler.compileDefinition(registry.entry(index), address, words);
+    };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(ask(0, 0x90000), DefinitionOutcome::compiled);
+        EXPECT_EQ(words, firstAtA);
+    }
+    ASSERT_EQ(ask(0, 0x91234), DefinitionOutcome::compiled);
+    EXPECT_EQ(words, firstAtB);
+    ASSERT_EQ(ask(0, 0x90000), DefinitionOutcome::compiled);
+    EXPECT_EQ(words, firstAtA);
+    ASSERT_EQ(ask(1, 0x90000), DefinitionOutcome::compiled);
+    EXPECT_EQ(words, secondAtA);
+    // An instrument that cannot be loaded stays so when asked again.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(ask(5, 0x90000), DefinitionOutcome::notLoaded);
+        EXPECT_TRUE(words.empty());
+    }
+}
+
 TEST_F(SessionDefinitionCompilerTest, AStopWhileTheHelpersInstrumentIsAwaitedStopsIt) {
     scratch.write("lib/I1.vti", test::manySplitInstrument(4, 100, "samples", "Tone.wav"));
     std::atomic<bool> stopping = false;
