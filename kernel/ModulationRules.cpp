@@ -110,10 +110,14 @@ std::string applyEnvelope(RuleContext& context, const AttributeCall& call) {
             context.documentValue(call.layer, call.split, call.element, noIndex, "SustainPoint"));
         const std::int64_t documentCount =
             readInteger(context.documentValue(call.layer, call.split, call.element, noIndex, "SegmentNb"));
-        const std::int64_t loopStart =
-            readInteger(context.documentValue(call.layer, call.split, call.element, noIndex, "LoopStart"));
+        // Whether the envelope loops; read only for the segments it can concern.
+        const auto loops = [&] {
+            const std::string loopStart =
+                context.documentValue(call.layer, call.split, call.element, noIndex, "LoopStart");
+            return readInteger(loopStart) >= 0;
+        };
         if ((segment == sustain || segment == documentCount - 1) && sustain + 1 == documentCount - 1 &&
-            loopStart < 0 && sustain >= 1)
+            sustain >= 1 && !loops())
             setSustainCode(
                 context, call, sustain - 1,
                 envelopeLevel(context, call, sustain) != envelopeLevel(context, call, documentCount - 1) ? 2
