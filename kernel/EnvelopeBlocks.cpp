@@ -121,12 +121,8 @@ bool EG::storeValue(std::string_view name, int value) {
         return kernelObject::storeValue(name, value);
     if (index >= kMaximumSegments)
         return false;
-    if (index >= segmentCount())
-        setSegmentCount(index + 1);
     // The segment name was split from one of the segment's own fields.
-    [[maybe_unused]] const bool held =
-        segments_[static_cast<std::size_t>(index)].setParameter(parameter, value);
-    assert(held);
+    setSegmentValue(parameter, index, value);
     return true;
 }
 

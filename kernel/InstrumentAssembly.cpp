@@ -52,7 +52,6 @@ void rebuildKeyboardTable(RuleContext& context, SplitParameterSet& set, int laye
         return;
     static constexpr std::array<std::string_view, 4> kElements{"KbdTable1", "KbdTable2", "KbdTable3",
                                                                "KbdTable4"};
-    static constexpr std::array<std::string_view, 4> kBlocks{"Kbd(0)", "Kbd(1)", "Kbd(2)", "Kbd(3)"};
     const std::string_view element = kElements[static_cast<std::size_t>(table)];
     const int pointCount = readInteger(context.documentValue(layer, noIndex, element, noIndex, "SegmentNb"));
     std::vector<TablePoint> points;
@@ -64,7 +63,8 @@ void rebuildKeyboardTable(RuleContext& context, SplitParameterSet& set, int laye
     const int endNote =
         std::clamp(readInteger(context.documentValue(layer, split, "", noIndex, "EndNote")), 0, 127);
     // A split without the table's block takes none of its values.
-    if (auto* keyboard = dynamic_cast<Kbd*>(set.block(kBlocks[static_cast<std::size_t>(table)]))) {
+    if (auto* keyboard = dynamic_cast<Kbd*>(
+            set.block(SplitParameterSet::numberedBlockName(SplitParameterSet::BlockClass::Kbd, table)))) {
         interpolateTable(points, startNote, endNote, 127.0, [&](int key, int value) {
             keyboard->setKeyValue(key, value);
             set.dirty = true;

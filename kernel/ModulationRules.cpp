@@ -22,28 +22,18 @@ namespace vtb {
 
 namespace {
 
-// The rules name segment parameters ("Level3") and blocks ("EG(1)") this way for nearly every
-// attribute: the text is built in place, without intermediate strings.
-void appendNumber(std::string& text, std::int64_t number) {
-    char digits[24];
-    const char* const end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-    text.append(digits, static_cast<std::size_t>(end - digits));
-}
+// "Level3", "FM_Operator2": a name and a number, built in one piece.
 std::string indexed(std::string_view name, std::int64_t index) {
+    char digits[24];
+    const char* const end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
     std::string text;
-    text.reserve(name.size() + 4);
-    text.append(name);
-    appendNumber(text, index);
+    text.reserve(name.size() + static_cast<std::size_t>(end - digits));
+    text.append(name).append(digits, static_cast<std::size_t>(end - digits));
     return text;
 }
-std::string blockOf(std::string_view kind, int index) {
-    std::string text;
-    text.reserve(kind.size() + 4);
-    text.append(kind);
-    text += '(';
-    appendNumber(text, index);
-    text += ')';
-    return text;
+// The name of envelope block `index` (0..2) as the split sets hold it.
+std::string_view envelopeBlock(int index) {
+    return SplitParameterSet::numberedBlockName(SplitParameterSet::BlockClass::EG, index);
 }
 
 // Sets `field` of segment `index` of the split's envelope block `block`, as writing the parameter
@@ -82,7 +72,7 @@ double envelopeLevel(const RuleContext& context, const AttributeCall& call, std:
 }
 
 void setSustainCode(RuleContext& context, const AttributeCall& call, std::int64_t sustain, int code) {
-    writeSegment(context, context.splitSet(call), blockOf("EG", call.elementNumber - 1), "Code", sustain,
+    writeSegment(context, context.splitSet(call), envelopeBlock(call.elementNumber - 1), "Code", sustain,
                  code);
 }
 
@@ -90,7 +80,7 @@ std::string applyEnvelope(RuleContext& context, const AttributeCall& call) {
     const int number = call.elementNumber;
     if (number < 1 || number > 3)
         return {};
-    const std::string block = blockOf("EG", number - 1);
+    const std::string_view block = envelopeBlock(number - 1);
     SplitParameterSet& set = context.splitSet(call);
     const double given = readDouble(call.value);
     const int segment = call.subIndex;
@@ -149,7 +139,7 @@ std::string applyEnvelopeCodes(RuleContext& context, const AttributeCall& call) 
         return {};
     const std::int64_t documentCount =
         readInteger(context.documentValue(call.layer, call.split, call.element, noIndex, "SegmentNb"));
-    const std::string block = blockOf("EG", number - 1);
+    const std::string_view block = envelopeBlock(number - 1);
     SplitParameterSet& set = context.splitSet(call);
 
     if (call.attribute == "SustainPoint") {
@@ -207,7 +197,8 @@ std::string applyLfo(RuleContext& context, const AttributeCall& call) {
     const int number = call.elementNumber;
     if (number < 1 || number > 2)
         return {};
-    const std::string block = blockOf("Mod", number - 1);
+    const std::string_view block =
+        SplitParameterSet::numberedBlockName(SplitParameterSet::BlockClass::Mod, number - 1);
     SplitParameterSet& set = context.splitSet(call);
     const double given = readDouble(call.value);
 
@@ -238,11 +229,11 @@ std::string applyLfo(RuleContext& context, const AttributeCall& call) {
 // ---------------------------------------------------------------------------------------------------
 // Reading back
 
+// The split's block of the call's element number (1-based) of a numbered kind, or null.
 const kernelObject* numberedBlock(const RuleContext& context, const AttributeCall& call,
-                                  std::string_view kind, int count) {
-    if (call.elementNumber < 1 || call.elementNumber > count)
-        return nullptr;
-    return context.splitSet(call).block(blockOf(kind, call.elementNumber - 1));
+                                  SplitParameterSet::BlockClass kind) {
+    const std::string_view name = SplitParameterSet::numberedBlockName(kind, call.elementNumber - 1);
+    return name.empty() ? nullptr : context.splitSet(call).block(name);
 }
 
 // The first chip segment that holds (code 1, 2 or 4), or -1.
@@ -256,7 +247,8 @@ int sustainSegment(const EG& envelope) {
 }
 
 std::string readEnvelope(const RuleContext& context, const AttributeCall& call) {
-    const auto* envelope = dynamic_cast<const EG*>(numberedBlock(context, call, "EG", 3));
+    const auto* envelope =
+        dynamic_cast<const EG*>(numberedBlock(context, call, SplitParameterSet::BlockClass::EG));
     if (envelope == nullptr)
         return {};
     const int segment = call.subIndex; // document segment: chip segment segment - 1
@@ -295,7 +287,7 @@ std::string readEnvelope(const RuleContext& context, const AttributeCall& call) 
 }
 
 std::string readLfo(const RuleContext& context, const AttributeCall& call) {
-    const kernelObject* modulator = numberedBlock(context, call, "Mod", 2);
+    const kernelObject* modulator = numberedBlock(context, call, SplitParameterSet::BlockClass::Mod);
     if (modulator == nullptr)
         return {};
     if (call.attribute == "Waveform") {
@@ -453,8 +445,7 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
                                                              {"FM_Operator2", "MA1(Amp1)"},
                                                              {"FM_Operator3", "MA1(Amp2)"},
                                                              {"FM_Operator4", "MA1(Amp3)"}}};
-    static constexpr std::array<Client, 3> kEnvelopeClients{
-        {{"Envelope1", "EG(0)"}, {"Envelope2", "EG(1)"}, {"Envelope3", "EG(2)"}}};
+    static constexpr std::array<std::string_view, 3> kEnvelopeElements{"Envelope1", "Envelope2", "Envelope3"};
     std::span<const Client> clients;
     bool pitch = false;
     if (routed.algorithm == "Sample" || routed.algorithm == "Noise") {
@@ -475,7 +466,7 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
         std::string_view block;
         std::int64_t table = -1;
     };
-    std::array<ClientTable, kOperatorClients.size() + kEnvelopeClients.size()> tables{};
+    std::array<ClientTable, kOperatorClients.size() + kEnvelopeElements.size()> tables{};
     std::size_t tableCount = 0;
     const auto tableOf = [&](const Client& client) {
         return std::int64_t{readInteger(
@@ -484,9 +475,10 @@ void routeKeyboardTables(RuleContext& context, int globalIndex) {
     };
     for (const Client& client : clients)
         tables[tableCount++] = {client.block, tableOf(client)};
-    for (std::size_t envelope = 0; envelope < kEnvelopeClients.size(); ++envelope)
-        tables[tableCount++] = {kEnvelopeClients[envelope].block,
-                                set.envelopeUsed[envelope] ? tableOf(kEnvelopeClients[envelope]) : -1};
+    for (std::size_t envelope = 0; envelope < kEnvelopeElements.size(); ++envelope) {
+        const Client client{kEnvelopeElements[envelope], envelopeBlock(static_cast<int>(envelope))};
+        tables[tableCount++] = {client.block, set.envelopeUsed[envelope] ? tableOf(client) : -1};
+    }
 
     std::array<bool, 4> used{};
     used[0] = pitch;

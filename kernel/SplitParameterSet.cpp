@@ -192,6 +192,13 @@ void SplitParameterSet::restore(const SplitParameterSet& fresh) {
 
 SplitParameterSet::~SplitParameterSet() = default;
 
+std::string_view SplitParameterSet::numberedBlockName(BlockClass type, int index) {
+    for (const auto& [blockType, name] : kNumberedBlocks)
+        if (blockType == type && index-- == 0)
+            return name;
+    return {};
+}
+
 bool SplitParameterSet::isBlockNameOfAnySet(std::string_view name) {
     const auto inTemplate = [name](std::span<const TemplateBlock> rows) {
         return std::any_of(rows.begin(), rows.end(),

@@ -20,6 +20,8 @@ class SplitParameterSet {
     // algorithm text).
     enum class Template { Sample, Noise, FM, Common };
     [[nodiscard]] static Template templateOf(std::string_view algorithm);
+    // The block classes a set is made of.
+    enum class BlockClass { SplitHeader, MA1, MA2, MA2Xfer, MB, MY, MYXfer, EG, Mod, Kbd, PtrTab };
 
     // Builds the template of the split's "Algorithm" ("Sample", "Noise", "FM"; any other text gets only
     // the blocks every split has).
@@ -47,6 +49,9 @@ class SplitParameterSet {
     // segments) and marks the set dirty; false when the set has no such block or the block does not
     // hold the parameter (see kernelObject::setParameter).
     [[nodiscard]] bool setBlockParameter(std::string_view blockName, std::string_view parameter, int value);
+    // The name of block `index` of a numbered kind ("EG(1)", "Mod(0)", "Kbd(3)") as every set holds it;
+    // empty for an index the sets have no block for.
+    [[nodiscard]] static std::string_view numberedBlockName(BlockClass type, int index);
     // Whether some algorithm's set has a block of that name ("MA1(Amp0)" in an FM split only).
     [[nodiscard]] static bool isBlockNameOfAnySet(std::string_view name);
     // 0 when the block or the parameter does not exist.
@@ -78,9 +83,6 @@ class SplitParameterSet {
     std::string channel;
     int sampleRate = 0;
     int unityNote = 0;
-
-    // The block classes a set is made of.
-    enum class BlockClass { SplitHeader, MA1, MA2, MA2Xfer, MB, MY, MYXfer, EG, Mod, Kbd, PtrTab };
 
   private:
     // setBlockParameter for the set's own fixed names, which its blocks always hold.
