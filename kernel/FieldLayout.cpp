@@ -1,5 +1,7 @@
 #include "kernel/FieldLayout.h"
 
+#include "kernel/NameLookup.h"
+
 #include <cstdint>
 
 namespace vtb {
@@ -28,24 +30,10 @@ std::uint32_t readBits(std::int16_t source, int highBit, int lowBit) {
 
 } // namespace
 
-namespace {
-
-// Whether a row names `name`: most rows differ in length or first character, and the blocks name their
-// parameters with the same literals as the rows, which the linker keeps once.
-bool rowNames(const FieldRow& row, std::string_view name) {
-    if (row.name.size() != name.size())
-        return false;
-    if (row.name.data() == name.data() || name.empty())
-        return true;
-    return row.name[0] == name[0] && row.name == name;
-}
-
-} // namespace
-
 bool tablesHold(std::string_view name, std::initializer_list<std::span<const FieldRow>> tables) {
     for (const std::span<const FieldRow> rows : tables)
         for (const FieldRow& row : rows)
-            if (!name.empty() && rowNames(row, name))
+            if (!name.empty() && sameName(row.name, name))
                 return true;
     return false;
 }
@@ -53,7 +41,7 @@ bool tablesHold(std::string_view name, std::initializer_list<std::span<const Fie
 FieldLocation locateInTable(std::span<const FieldRow> rows, std::string_view name,
                             const kernelObject& block) {
     for (const FieldRow& row : rows) {
-        if (!rowNames(row, name))
+        if (!sameName(row.name, name))
             continue;
         if (row.condition != nullptr && !row.condition(block))
             continue;

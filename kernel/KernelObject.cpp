@@ -1,13 +1,14 @@
 #include "kernel/KernelObject.h"
 
 #include "kernel/BlockLog.h"
+#include "kernel/NameLookup.h"
 
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cstdint>
 #include <mutex>
 #include <set>
-#include <cstdint>
 #include <string>
 
 namespace vtb {
@@ -81,16 +82,8 @@ int kernelObject::convertValue(std::string_view, int value, TargetFormat, bool) 
 }
 
 const kernelObject::Parameter* kernelObject::find(std::string_view name) const {
-    // The rules name parameters with the same literals the blocks list them by, which the linker keeps
-    // once: most names are found by where their text is, without reading it.
-    for (const Parameter& parameter : parameters_)
-        if (parameter.first.data() == name.data() && parameter.first.size() == name.size())
-            return &parameter;
-    // Most names differ in their first character; that test spares the full comparison.
-    const auto it = std::find_if(parameters_.begin(), parameters_.end(), [name](const Parameter& parameter) {
-        return parameter.first.size() == name.size() && (name.empty() || parameter.first[0] == name[0]) &&
-               parameter.first == name;
-    });
+    const auto it = findByName(parameters_.begin(), parameters_.end(), name,
+                               [](const Parameter& parameter) { return parameter.first; });
     return it == parameters_.end() ? nullptr : &*it;
 }
 

@@ -1,6 +1,7 @@
 #include "kernel/SplitParameterSet.h"
 
 #include "kernel/EnvelopeBlocks.h"
+#include "kernel/NameLookup.h"
 #include "kernel/SignalBlocks.h"
 #include "kernel/SplitBlocks.h"
 
@@ -216,15 +217,8 @@ void SplitParameterSet::addBlock(BlockClass type, std::string_view name) {
 }
 
 kernelObject* SplitParameterSet::block(std::string_view name) {
-    // The rules name blocks with the same literals the set holds, which the linker keeps once: most
-    // names are found by where their text is; the others by their text, most after one character.
-    auto it = std::find_if(names_.begin(), names_.end(), [name](std::string_view held) {
-        return held.data() == name.data() && held.size() == name.size();
-    });
-    if (it == names_.end())
-        it = std::find_if(names_.begin(), names_.end(), [name](std::string_view held) {
-            return held.size() == name.size() && (name.empty() || held[0] == name[0]) && held == name;
-        });
+    const auto it =
+        findByName(names_.begin(), names_.end(), name, [](std::string_view held) { return held; });
     return it == names_.end() ? nullptr : blocks_[static_cast<std::size_t>(it - names_.begin())].get();
 }
 
